@@ -1,0 +1,5 @@
+# Shared settings for the project's own targets.
+
+function(osv_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()

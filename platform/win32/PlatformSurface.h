@@ -1,0 +1,11 @@
+// Windows: the real API, nothing of ours stands in for it.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <stdlib.h>
+
+// A UTF-16 string literal of the platform's WCHAR type.
+#define OSV_WIDE(text) L##text
