@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "text/AsciiText.h"
 #include "text/Heap.h"
 #include "text/UnicodeConversion.h"
 
@@ -198,11 +199,9 @@ void DString::assignUtf16(const WCHAR* utf16, std::int64_t count)
         clear();
         return;
     }
-    bool ascii = true;
-    for (std::int64_t i = 0; i < count && ascii; ++i) ascii = utf16[i] <= 127;
-    if (ascii) {
+    if (ascii_text::isAscii(utf16, count)) {
         if (!reserve(count + 1)) return;
-        for (std::int64_t i = 0; i < count; ++i) m_buffer[i] = static_cast<char>(utf16[i]);
+        ascii_text::copyAscii(utf16, count, m_buffer);
         m_length = count;
         m_buffer[m_length] = 0;
         return;

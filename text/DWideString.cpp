@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/AsciiText.h"
 #include "text/Heap.h"
 #include "text/UnicodeConversion.h"
 
@@ -73,12 +74,10 @@ void DWideString::assignUtf8(const char* text, int byteCount)
     if (byteCount < 0 && text != nullptr) byteCount = static_cast<int>(std::strlen(text));
     setLength(0);
     if (text == nullptr || byteCount == 0) return;
-    bool ascii = true;
-    for (int i = 0; i < byteCount && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
     reserve(byteCount + 1);
-    if (ascii) {
+    if (ascii_text::isAscii(text, byteCount)) {
         const int n = byteCount < m_capacity ? byteCount : m_capacity;
-        for (int i = 0; i < n; ++i) m_text[i] = static_cast<WCHAR>(text[i]);
+        ascii_text::copyAscii(text, n, m_text);
         setLength(n);
         return;
     }
