@@ -46,10 +46,11 @@ struct CaseName {
 };
 
 // Compares bytes and shows both sides readably.
-#define EXPECT_BYTES(actual, expected)                                              \
-    do {                                                                            \
-        const std::string osvActual = (actual);                                     \
-        const std::string osvExpected = (expected);                                 \
-        EXPECT_EQ(osvActual, osvExpected) << "actual:   " << hexOf(osvActual)       \
-                                          << "\nexpected: " << hexOf(osvExpected);  \
-    } while (0)
+inline testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "\n  actual:   " << hexOf(actual) << "\n  expected: "
+                                       << hexOf(expected) << "\n  actual text: " << actual;
+}
+
+#define EXPECT_BYTES(actual, expected) EXPECT_TRUE(sameBytes((actual), (expected)))
