@@ -1,7 +1,5 @@
 #include "writers/CFpmlTextWriter.h"
 
-#include "io/CWriter.h"
-
 namespace {
 
 const char markupStart = '\x01';

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "io/CWriter.h"
 #include "text/NumberText.h"
 
 const char CHtmlTextWriter::styleSheet[] =

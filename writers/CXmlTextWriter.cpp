@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "io/CWriter.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "io/CWriter.h"
 #include "text/DString.h"
 #include "text/NumberText.h"
 
@@ -40,16 +39,6 @@ void ITextWriter::put(const char* text)
 {
     if (text == nullptr) return;
     m_sink->write(text, static_cast<std::int64_t>(std::strlen(text)));
-}
-
-void ITextWriter::put(const char* bytes, std::int64_t length)
-{
-    m_sink->write(bytes, length);
-}
-
-void ITextWriter::putByte(char byte)
-{
-    m_sink->writeByte(byte);
 }
 
 void ITextWriter::putInt(std::int32_t value)

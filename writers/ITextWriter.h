@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "io/CWriter.h"
 #include "platform/Platform.h"
 #include "writers/CellFormat.h"
 #include "writers/CharFormat.h"
 #include "writers/ParagraphFormat.h"
 #include "writers/TableFormat.h"
-
-class CWriter;
 
 class ITextWriter {
 public:
@@ -74,8 +73,9 @@ protected:
     static std::int64_t textLength(const char* bytes, std::int64_t length);
 
     void put(const char* text);
-    void put(const char* bytes, std::int64_t length);
-    void putByte(char byte);
+    // Inline: every character of the document comes through here.
+    void put(const char* bytes, std::int64_t length) { m_sink->write(bytes, length); }
+    void putByte(char byte) { m_sink->writeByte(byte); }
     void putInt(std::int32_t value);
     // "&quot;", "&amp;", "&lt;" or "&gt;" for those four, else false.
     bool putMarkupEscape(unsigned c);
