@@ -1,0 +1,94 @@
+// Field names come from the document (a user-defined property can be named
+// anything); none may break the markup around it. Ordinary names come out
+// exactly as before.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "writers/CFpmlTextWriter.h"
+#include "writers/CHtmlTextWriter.h"
+#include "writers/CRtfTextWriter.h"
+#include "writers/CXmlTextWriter.h"
+#include "WriterTesting.h"
+
+namespace {
+
+using Render = std::string (*)(const WCHAR* name);
+
+template <class Writer>
+std::string fieldStart(const WCHAR* name)
+{
+    return render<Writer>([name](Writer& w) { w.beginField(name, true); });
+}
+
+struct NameCase {
+    const char* name;
+    Render writer;
+    WideText fieldName;
+    std::string expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FieldName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(FieldName, StaysInsideItsMarkup)
+{
+    EXPECT_BYTES(GetParam().writer(GetParam().fieldName.c_str()), GetParam().expected);
+}
+
+const Render html = fieldStart<CHtmlTextWriter>;
+const Render fpml = fieldStart<CFpmlTextWriter>;
+const Render rtf = fieldStart<CRtfTextWriter>;
+const Render xml = fieldStart<CXmlTextWriter>;
+
+const std::vector<NameCase> hostile = {
+    {"HtmlCommentEnd", html, OSV_WIDE("x --> <script>alert(1)</script> <!--"),
+     "<!-- field: x --] <script>alert(1)</script> <!-- -->"},
+    {"HtmlBangCommentEnd", html, OSV_WIDE("x--!><img src=x>"), "<!-- field: x--!]<img src=x> -->"},
+    {"HtmlRepeatedDashes", html, OSV_WIDE("---->"), "<!-- field: ----] -->"},
+    {"FpmlCommentEndAndInBandBytes", fpml, OSV_WIDE("a-->\x01\x04\x05\x08z"),
+     "<!-- field: a--]    z -->\x04" "a-->    z\x05"},
+    {"FpmlFakeFieldEnd", fpml, OSV_WIDE("T\x04\x05x"), "<!-- field: T  x -->\x04T  x\x05"},
+    {"XmlMarkupCharacters", xml, OSV_WIDE("a<b>&\"'/=!?c"), "\n<a_b________c>\n"},
+    {"XmlInjectedElement", xml, OSV_WIDE("x><script>alert(1)</script><y"),
+     "\n<x__script_alert(1)__script__y>\n"},
+    {"XmlControls", xml, OSV_WIDE("a\tb\r\nc\x01\x1f\x7f" "d"), "\n<a_b__c___d>\n"},
+    {"RtfGroupAndControlWord", rtf, OSV_WIDE("a}{\\rtf1 \\par x"), "\\|a\\}\\{\\\\rtf1 \\\\par x| "},
+    {"RtfNonAsciiStaysSevenBit", rtf, OSV_WIDE("Gr\u00f6\u00dfe \u20ac\u00a0"),
+     "\\|Gr\\u246\\'3f\\u223\\'3fe \\u8364\\'3f | "},
+    {"RtfSurrogatePairAsTwoUnits", rtf, WideText{0xD83D, 0xDE00}, "\\|\\u55357\\'3f\\u56832\\'3f| "},
+};
+
+const std::vector<NameCase> ordinary = {
+    {"HtmlTitle", html, OSV_WIDE("Title"), "<!-- field: Title -->"},
+    {"HtmlPunctuation", html, OSV_WIDE("Q&A <draft> a-b -- c"), "<!-- field: Q&A <draft> a-b -- c -->"},
+    {"HtmlNonAscii", html, OSV_WIDE("Aut\u00f6r"), "<!-- field: Aut\xc3\xb6r -->"},
+    {"FpmlTitle", fpml, OSV_WIDE("Title"), "<!-- field: Title -->\x04Title\x05"},
+    {"FpmlPunctuation", fpml, OSV_WIDE("Last Author: a-b"),
+     "<!-- field: Last Author: a-b -->\x04Last Author: a-b\x05"},
+    {"XmlTitle", xml, OSV_WIDE("Title"), "\n<Title>\n"},
+    {"XmlSpaceAndColon", xml, OSV_WIDE("Last Author dc:x"), "\n<Last_Author_dc_x>\n"},
+    {"XmlDigitAndNameCharacters", xml, OSV_WIDE("1st-name.x_y"), "\n<1st-name.x_y>\n"},
+    {"XmlNonAscii", xml, OSV_WIDE("Gr\u00f6\u00dfe"), "\n<Gr\xc3\xb6\xc3\x9f" "e>\n"},
+    {"RtfTitle", rtf, OSV_WIDE("Title"), "\\|Title| "},
+    {"RtfPunctuation", rtf, OSV_WIDE("Last Author: a-b (1)"), "\\|Last Author: a-b (1)| "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hostile, FieldName, testing::ValuesIn(hostile), CaseName());
+INSTANTIATE_TEST_SUITE_P(Ordinary, FieldName, testing::ValuesIn(ordinary), CaseName());
+
+TEST(FieldNameEnd, XmlClosesWithTheMendedName)
+{
+    EXPECT_BYTES(render<CXmlTextWriter>([](CXmlTextWriter& w) {
+                     w.beginField(OSV_WIDE("a/b c"), true);
+                     w.endField();
+                 }),
+                 "\n<a_b_c>\n\n</a_b_c>\n");
+}
+
+}  // namespace

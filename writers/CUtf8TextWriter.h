@@ -1,0 +1,9 @@
+// Plain text in UTF-8; every other event keeps the plain-text default.
+#pragma once
+
+#include "writers/ITextWriter.h"
+
+class CUtf8TextWriter : public ITextWriter {
+public:
+    void writeChar(WCHAR c) override;
+};

@@ -1,0 +1,32 @@
+// XML structured by fields and sections, not layout: one document element,
+// an element per field value named after the field, a Section or Fields
+// element per section; layout events keep the plain-text defaults.
+#pragma once
+
+#include "text/DString.h"
+#include "writers/ITextWriter.h"
+
+class CXmlTextWriter : public ITextWriter {
+public:
+    CXmlTextWriter();
+    ~CXmlTextWriter() override;
+
+    void beginSection(const char* name, const char* type) override;
+    void endSection(const char* name, const char* type) override;
+    void beginDocument() override;
+    void endDocument() override;
+    void writeChar(WCHAR c) override;
+    void writeText(const char* bytes, std::int64_t length) override;
+    void beginField(const WCHAR* name, bool withComment) override;
+    void endField() override;
+
+    std::int64_t sectionDepth() const { return m_openSections.length(); }
+
+private:
+    void writeSectionTag(const char* name, const char* type, bool closing);
+
+    DString m_fieldName;
+    // One letter per open section element, innermost last: F for Fields,
+    // S for Section. Its length is the section depth.
+    DString m_openSections;
+};

@@ -1,0 +1,89 @@
+// The renderer between the conversion formatter and a byte sink. Every
+// operation but writeChar has a plain-text default that goes through
+// writeChar, so a plain-text writer only says how a character is encoded.
+#pragma once
+
+#include <cstdint>
+
+#include "io/CWriter.h"
+#include "platform/Platform.h"
+#include "writers/CellFormat.h"
+#include "writers/CharFormat.h"
+#include "writers/ParagraphFormat.h"
+#include "writers/TableFormat.h"
+
+class ITextWriter {
+public:
+    ITextWriter() = default;
+    virtual ~ITextWriter();
+
+    ITextWriter(const ITextWriter&) = delete;
+    ITextWriter& operator=(const ITextWriter&) = delete;
+
+    // Slot order is part of the interface: keep it.
+    virtual void beginSection(const char* name, const char* type);
+    virtual void endSection(const char* name, const char* type);
+    virtual void writeMarker(const char* label, const char* text);
+    virtual void beginDocument();
+    virtual void endDocument();
+    virtual void beginTable(const TableFormat* table);
+    virtual void beginDefaultTable();
+    virtual void endTable();
+    virtual void beginRow();
+    virtual void endRow();
+    virtual void beginCell(const CellFormat* cell);
+    virtual void endCell();
+    virtual void beginParagraph(const ParagraphFormat* paragraph);
+    virtual void endParagraph();
+    virtual void beginCharFormat(CharFormat* format);
+    virtual void endCharFormat();
+    virtual void beginLink(const char* target);
+    virtual void endLink();
+    virtual void beginAnchor(const char* name);
+    virtual void endAnchor();
+    virtual void pageBreak();
+    virtual void lineBreak();
+    virtual void footnoteReference(std::int32_t number, const char* text);
+    virtual void footnoteMark(std::int32_t number, const char* text);
+    // Lengths below 0 mean "up to the NUL".
+    virtual void writeChars(const char* bytes, std::int64_t length);
+    virtual void writeWideChars(const WCHAR* units, std::int64_t length);
+    virtual void beginMarkedRun();
+    virtual void endMarkedRun();
+    virtual void writeChar(WCHAR c) = 0;
+    virtual void writeText(const char* bytes, std::int64_t length);
+    virtual void beginField(const WCHAR* name, bool withComment);
+    virtual void endField();
+    virtual void writeBytes(const char* bytes, std::int64_t length);
+    virtual void writeTab();
+    virtual void writeNonBreakingSpace();
+    virtual void flushOutput();
+    virtual void writeMarkup(const char* bytes, std::int64_t length, bool wholeDocument);
+    virtual void writeHtmlRaw(const char* text);
+    virtual void writeHtmlHead(const char* head, const char* more);
+    virtual void writeRtfRaw(const char* text);
+    virtual void setPreformatted(bool preformatted);
+
+    void setSink(CWriter* sink) { m_sink = sink; }
+    CWriter* sink() const { return m_sink; }
+    bool isPreformatted() const { return m_preformatted; }
+
+protected:
+    // The length of a text whose length may be given as negative.
+    static std::int64_t textLength(const char* bytes, std::int64_t length);
+
+    void put(const char* text);
+    // Inline: every character of the document comes through here.
+    void put(const char* bytes, std::int64_t length) { m_sink->write(bytes, length); }
+    void putByte(char byte) { m_sink->writeByte(byte); }
+    void putInt(std::int32_t value);
+    // "&quot;", "&amp;", "&lt;" or "&gt;" for those four, else false.
+    bool putMarkupEscape(unsigned c);
+    // "&#", the value in decimal, ";".
+    void putCharReference(unsigned value);
+
+private:
+    CWriter* m_sink = nullptr;
+    std::int32_t m_spaceAfterLines = 0;
+    bool m_preformatted = false;
+};
