@@ -1,0 +1,18 @@
+// A buffered reader over a file handle opened elsewhere (the spill file of a
+// large output), read through a file stream of its own.
+#pragma once
+
+#include "io/CFileInputStream.h"
+#include "io/CInputStreamBuffer.h"
+
+class CInputFileBuffer : public CInputStreamBuffer {
+public:
+    // Reads the handle from offset 0; the handle stays with its owner.
+    CInputFileBuffer(HANDLE handle, std::int64_t bufferSize);
+    ~CInputFileBuffer() override;
+
+    virtual bool isFileOpen() const { return m_fileStream.isOpen(); }
+
+private:
+    CFileInputStream m_fileStream;
+};

@@ -1,0 +1,32 @@
+#include "io/CWriterToFile.h"
+
+namespace {
+constexpr std::int32_t fileBlock = 65536;
+}
+
+CWriterToFile::CWriterToFile()
+{
+    setBufferSize(fileBlock);
+}
+
+CWriterToFile::~CWriterToFile()
+{
+    if (m_file.isOpen()) {
+        deliverStaged();
+        m_file.close();
+    }
+}
+
+void CWriterToFile::writeRaw(const char* bytes, std::int32_t length)
+{
+    m_file.seek(m_position);
+    m_file.write(bytes, length);
+    m_position += length;
+}
+
+void CWriterToFile::flush()
+{
+    if (!m_file.isOpen()) return;
+    deliverStaged();
+    m_file.close();
+}

@@ -1,0 +1,100 @@
+#include "io/CWriterToTemp.h"
+
+#include <new>
+
+#include "diag/Logging.h"
+#include "io/CInputFileBuffer.h"
+
+namespace {
+constexpr int copyPiece = 1024;
+constexpr std::int64_t fileReaderBuffer = 2048;
+}  // namespace
+
+CWriterToTemp::CWriterToTemp() : m_target(&m_memoryStage)
+{
+    setBufferSize(0);
+}
+
+CWriterToTemp::~CWriterToTemp()
+{
+    dropOwnedReader();
+    delete m_spillWriter;
+}
+
+const char* CWriterToTemp::spillFileName() const
+{
+    return m_spillWriter ? m_spillWriter->file().getName() : "";
+}
+
+void CWriterToTemp::dropOwnedReader()
+{
+    if (m_ownsReader) delete m_reader;
+    m_reader = nullptr;
+    m_ownsReader = false;
+}
+
+void CWriterToTemp::writeRaw(const char* bytes, std::int32_t length)
+{
+    const std::int64_t old = m_bytesWritten;
+    const std::int64_t grown = old + length;
+    if (old >= m_spillThreshold && m_target == &m_memoryStage && !spill()) {
+        // Without a file the memory stage holds at most about 256 MiB.
+        if (grown >= memoryLimit) return;
+        m_spillThreshold *= 2;
+    }
+    m_target->write(bytes, length);
+    m_bytesWritten = grown;
+}
+
+bool CWriterToTemp::spill()
+{
+    if (m_finished) return false;
+    if (m_spillWriter) return true;
+    CWriterToFile* spillWriter = new CWriterToFile;
+    if (spillWriter->file().createTempFile("CTOSCVT", true) != 0) {
+        logLine("Unable to create temporary file for CWriterToTemp -- temp folder must be full or invalid");
+        delete spillWriter;
+        return false;
+    }
+    CReader* memory = m_memoryStage.getReader();
+    memory->rewind();
+    char piece[copyPiece];
+    for (std::int32_t n; (n = memory->read(piece, copyPiece)) > 0;) spillWriter->write(piece, n);
+    m_memoryStage.emptyStore();
+    m_spillWriter = spillWriter;
+    m_target = spillWriter;
+    return true;
+}
+
+CReader* CWriterToTemp::finishAndGetReader()
+{
+    if (m_finished) return m_reader;
+    m_finished = true;
+    // The file stays open: the reader reads it through the same handle.
+    m_target->deliverStaged();
+    dropOwnedReader();
+    if (m_spillWriter) {
+        m_reader = new CInputFileBuffer(m_spillWriter->file().handle(), fileReaderBuffer);
+        m_ownsReader = true;
+    } else {
+        m_reader = m_memoryStage.getReader();
+        m_reader->rewind();
+    }
+    return m_reader;
+}
+
+void CWriterToTemp::reset()
+{
+    // The reader goes first: it reads the spill file through the writer's handle.
+    dropOwnedReader();
+    m_memoryStage.emptyStore();
+    if (m_spillWriter) {
+        m_spillWriter->flush();
+        delete m_spillWriter;
+        m_spillWriter = nullptr;
+    }
+    m_target = &m_memoryStage;
+    m_bytesOfEarlierPasses += m_bytesWritten;
+    m_bytesWritten = 0;
+    m_finished = false;
+}
