@@ -371,13 +371,7 @@ DebugLogScope::DebugLogScope(const char* name, const char* detail) : m_name(name
 {
     m_detail.assign(detail);
     if (!isLogEnabled()) return;
-    DString256 line;
-    line.appendChar('<');
-    line.append(m_name);
-    line.appendChar(' ');
-    line.append(m_detail.text());
-    line.appendChar('>');
-    logLine(line.text());
+    logTag("<");
     if (DebugLog* log = DebugLog::current()) log->addDepth(1);
 }
 
@@ -387,8 +381,14 @@ DebugLogScope::~DebugLogScope()
     DebugLog* log = DebugLog::current();
     if (log == nullptr) return;
     log->addDepth(-1);
+    logTag("</");
+}
+
+// opening, the name, a blank (also before an empty detail), the detail, ">".
+void DebugLogScope::logTag(const char* opening) const
+{
     DString256 line;
-    line.append("</");
+    line.append(opening);
     line.append(m_name);
     line.appendChar(' ');
     line.append(m_detail.text());

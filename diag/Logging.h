@@ -72,6 +72,8 @@ public:
     DebugLogScope& operator=(const DebugLogScope&) = delete;
 
 private:
+    void logTag(const char* opening) const;
+
     const char* m_name;
     DString256 m_detail;
 };

@@ -128,12 +128,8 @@ void CFpmlTextWriter::endMarkedRun()
 void CFpmlTextWriter::writeChar(WCHAR c)
 {
     if (c < 0x80) {
-        // Every control, TAB included, becomes a space: no in-band byte from text.
-        if (c < 0x20 && c != '\r' && c != '\n') {
-            putByte(' ');
-        } else if (!putMarkupEscape(c)) {
-            putByte(static_cast<char>(c));
-        }
+        // TAB too becomes a space: no in-band byte comes from text.
+        putMarkupAscii(c);
         return;
     }
     putCharReference(c);

@@ -442,10 +442,8 @@ void CHtmlTextWriter::writeChar(WCHAR c)
             } else {
                 put("&nbsp;&nbsp;&nbsp;&nbsp;", 24);
             }
-        } else if (c < 0x20 && c != '\r' && c != '\n') {
-            putByte(' ');
-        } else if (!putMarkupEscape(c)) {
-            putByte(static_cast<char>(c));
+        } else {
+            putMarkupAscii(c);
         }
         return;
     }

@@ -154,11 +154,7 @@ void CXmlTextWriter::writeChar(WCHAR c)
         return;
     }
     if (c < 0x80) {
-        if (c < 0x20 && c != '\r' && c != '\n') {
-            putByte(' ');
-        } else if (!putMarkupEscape(c)) {
-            putByte(static_cast<char>(c));
-        }
+        putMarkupAscii(c);
         return;
     }
     putCharReference(xmlReferenceValue(c));

@@ -79,6 +79,16 @@ protected:
     void putInt(std::int32_t value);
     // "&quot;", "&amp;", "&lt;" or "&gt;" for those four, else false.
     bool putMarkupEscape(unsigned c);
+    // An ASCII character inside markup: controls other than CR and LF become
+    // a space, the markup characters their entities.
+    void putMarkupAscii(WCHAR c)
+    {
+        if (c < 0x20 && c != '\r' && c != '\n') {
+            putByte(' ');
+        } else if (!putMarkupEscape(c)) {
+            putByte(static_cast<char>(c));
+        }
+    }
     // "&#", the value in decimal, ";".
     void putCharReference(unsigned value);
 

@@ -6,6 +6,7 @@
 #include "io/CWriterToFile.h"
 #include "io/CWriterToTemp.h"
 #include "io/FileHelpers.h"
+#include "io/StreamBytes.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -14,13 +15,6 @@ namespace {
 constexpr std::int64_t MiB = 1024 * 1024;
 const char* const noTempFile =
     "Unable to create temporary file for CWriterToTemp -- temp folder must be full or invalid\r\n";
-
-std::string patterned(std::size_t n)
-{
-    std::string bytes(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 13 + i / 8191) % 251);
-    return bytes;
-}
 
 // Writes the bytes in blocks of uneven sizes, as a writer's sink sees them.
 void writeUnevenly(CWriter& sink, const std::string& bytes)
@@ -33,14 +27,6 @@ void writeUnevenly(CWriter& sink, const std::string& bytes)
         sink.write(bytes.data() + at, static_cast<std::int64_t>(n));
         at += n;
     }
-}
-
-std::string readAll(CReader& reader)
-{
-    std::string out;
-    char piece[65536];
-    for (std::int32_t n; (n = reader.read(piece, sizeof piece)) > 0;) out.append(piece, n);
-    return out;
 }
 
 // Points the system's temporary folder elsewhere for the life of the object.
