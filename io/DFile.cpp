@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "diag/DebugLog.h"
+#include "diag/Logging.h"
 #include "diag/ResultCodes.h"
 #include "io/DFileException.h"
 #include "io/Paths.h"
