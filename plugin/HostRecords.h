@@ -64,6 +64,14 @@ struct DocInfoRecord {
     std::uint8_t reserved1616[16];
 };
 
+// The engine's options: 7000 bytes whose first word is the size field.
+struct OptionsRecord {
+    static constexpr std::int32_t defaultSize = 7000;
+
+    std::int32_t sizeField;
+    std::uint8_t body[6996];
+};
+
 // Copies min(destination size, source size) bytes of a record whose 32-bit
 // size field lies at sizeOffset; a size field of 0 stands for defaultSize.
 // The destination keeps its own size field.
@@ -88,6 +96,8 @@ static_assert(offsetof(InputStreamRecord, flags) == 120, "layout");
 static_assert(offsetof(InputStreamRecord, progress) == 136, "layout");
 static_assert(offsetof(InputStreamRecord, size64) == 152, "layout");
 static_assert(offsetof(InputStreamRecord, seek64) == 160, "layout");
+
+static_assert(sizeof(OptionsRecord) == 7000, "OptionsRecord is 7000 bytes");
 
 static_assert(sizeof(DocInfoRecord) == 1632, "DocInfoRecord is 1632 bytes");
 static_assert(offsetof(DocInfoRecord, secondName) == 512, "layout");

@@ -56,4 +56,18 @@ TEST(VersionedCopy, DefaultSizedDestinationGetsOnlyItsBytes)
     EXPECT_EQ(bytes[1622], 0);
 }
 
+TEST(VersionedCopy, OptionsFromAnOlderEngineKeepTheRestOfOurs)
+{
+    std::vector<unsigned char> older(5000, 0x11);
+    const std::int32_t olderSize = 5000;
+    std::memcpy(older.data(), &olderSize, sizeof olderSize);
+    OptionsRecord options;
+    std::memset(&options, 0x22, sizeof options);
+    options.sizeField = OptionsRecord::defaultSize;
+    versionedCopy(&options, older.data(), offsetof(OptionsRecord, sizeField), OptionsRecord::defaultSize);
+    EXPECT_EQ(options.sizeField, 7000);
+    EXPECT_EQ(options.body[4995], 0x11);
+    EXPECT_EQ(options.body[4996], 0x22);
+}
+
 }  // namespace
