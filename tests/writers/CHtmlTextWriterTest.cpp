@@ -34,26 +34,6 @@ WriterEvents<W> chars(WideText text)
 }
 
 template <class Fill>
-WriterEvents<W> paragraph(Fill fill)
-{
-    return [fill](W& w) {
-        ParagraphFormat p{};
-        fill(p);
-        w.beginParagraph(&p);
-    };
-}
-
-template <class Fill>
-WriterEvents<W> span(Fill fill)
-{
-    return [fill](W& w) {
-        CharFormat f{};
-        fill(f);
-        w.beginCharFormat(&f);
-    };
-}
-
-template <class Fill>
 WriterEvents<W> table(Fill fill)
 {
     return [fill](W& w) {
@@ -277,7 +257,7 @@ const std::vector<Case> paragraphCases = {
 
 const std::vector<Case> spanCases = {
     {"SpanSmallBoldBrightColour",
-     span([](CharFormat& f) {
+     charFormat([](CharFormat& f) {
          f.fontSize = 60;
          f.bold = 1;
          f.red = 200;
@@ -287,7 +267,7 @@ const std::vector<Case> spanCases = {
      }),
      "<span style=\"font-size: 8pt; font-weight: bold; color: #a0a00a; \">"},
     {"SpanHiddenWritesOnlyDisplayNone",
-     span([](CharFormat& f) {
+     charFormat([](CharFormat& f) {
          f.hidden = 1;
          f.bold = 1;
          f.fontSize = 240;
@@ -295,19 +275,19 @@ const std::vector<Case> spanCases = {
          f.hasColor = 1;
      }),
      "<span style=\"display: none; \">"},
-    {"SpanHalfPointSize", span([](CharFormat& f) { f.fontSize = 105; }), "<span style=\"font-size: 10.5pt; \">"},
-    {"SpanWholePointSize", span([](CharFormat& f) { f.fontSize = 120; }), "<span style=\"font-size: 12pt; \">"},
-    {"SpanZeroSizeIsRaised", span([](CharFormat&) {}), "<span style=\"font-size: 8pt; \">"},
-    {"SpanBlankFontNameIsSkipped", span([](CharFormat& f) { std::strcpy(f.fontName, " \t"); }),
+    {"SpanHalfPointSize", charFormat([](CharFormat& f) { f.fontSize = 105; }), "<span style=\"font-size: 10.5pt; \">"},
+    {"SpanWholePointSize", charFormat([](CharFormat& f) { f.fontSize = 120; }), "<span style=\"font-size: 12pt; \">"},
+    {"SpanZeroSizeIsRaised", charFormat([](CharFormat&) {}), "<span style=\"font-size: 8pt; \">"},
+    {"SpanBlankFontNameIsSkipped", charFormat([](CharFormat& f) { std::strcpy(f.fontName, " \t"); }),
      "<span style=\"font-size: 8pt; \">"},
     {"SpanFullFontNameFieldIsReadNoFurther",
-     span([](CharFormat& f) {
+     charFormat([](CharFormat& f) {
          std::memset(f.fontName, 'F', sizeof f.fontName);
          f.red = 1;
      }),
      "<span style=\"font-size: 8pt; font-family: " + std::string(64, 'F') + "; \">"},
     {"SpanEveryDeclarationInOrder",
-     span([](CharFormat& f) {
+     charFormat([](CharFormat& f) {
          f.fontSize = 120;
          std::strcpy(f.fontName, "Times New Roman");
          f.bold = f.underline = f.italic = f.strikeThrough2 = f.underline2 = 1;
@@ -321,7 +301,7 @@ const std::vector<Case> spanCases = {
      "text-decoration: underline; font-style: italic; text-decoration: line-through; "
      "text-decoration: underline; color: #0102ff; vertical-align: super; vertical-align: sub; "
      "direction: rtl; \">"},
-    {"SpanStrikeThrough", span([](CharFormat& f) { f.strikeThrough = 1; f.fontSize = 80; }),
+    {"SpanStrikeThrough", charFormat([](CharFormat& f) { f.strikeThrough = 1; f.fontSize = 80; }),
      "<span style=\"font-size: 8pt; text-decoration: line-through; \">"},
     {"EndCharFormat", [](W& w) { w.endCharFormat(); }, "</span>"},
 };

@@ -14,31 +14,6 @@ using namespace std::string_literals;
 using W = CRtfTextWriter;
 using Case = WriterCase<W>;
 
-template <class Fill>
-WriterEvents<W> paragraph(Fill fill)
-{
-    return [fill](W& w) {
-        ParagraphFormat p{};
-        fill(p);
-        w.beginParagraph(&p);
-    };
-}
-
-template <class Fill>
-WriterEvents<W> charFormat(Fill fill)
-{
-    return [fill](W& w) {
-        CharFormat f{};
-        fill(f);
-        w.beginCharFormat(&f);
-    };
-}
-
-WriterEvents<W> unit(WCHAR c)
-{
-    return [c](W& w) { w.writeChar(c); };
-}
-
 class RtfWriter : public testing::TestWithParam<Case> {};
 
 TEST_P(RtfWriter, WritesExactBytes)

@@ -12,11 +12,6 @@ using namespace std::string_literals;
 using W = CXmlTextWriter;
 using Case = WriterCase<W>;
 
-WriterEvents<W> unit(WCHAR c)
-{
-    return [c](W& w) { w.writeChar(c); };
-}
-
 class XmlWriter : public testing::TestWithParam<Case> {};
 
 TEST_P(XmlWriter, WritesExactBytes)

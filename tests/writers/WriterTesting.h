@@ -10,6 +10,8 @@
 
 #include "io/CWriterToString_Deprecated.h"
 #include "support/TextBytes.h"
+#include "writers/CharFormat.h"
+#include "writers/ParagraphFormat.h"
 
 template <class Writer>
 using WriterEvents = std::function<void(Writer&)>;
@@ -54,3 +56,33 @@ inline testing::AssertionResult sameBytes(const std::string& actual, const std::
 }
 
 #define EXPECT_BYTES(actual, expected) EXPECT_TRUE(sameBytes((actual), (expected)))
+
+// Events that any writer takes; each converts to the WriterEvents of its writer.
+
+// A paragraph begun with a format that fill sets up from zero.
+template <class Fill>
+auto paragraph(Fill fill)
+{
+    return [fill](auto& w) {
+        ParagraphFormat p{};
+        fill(p);
+        w.beginParagraph(&p);
+    };
+}
+
+// A character run begun with a format that fill sets up from zero.
+template <class Fill>
+auto charFormat(Fill fill)
+{
+    return [fill](auto& w) {
+        CharFormat f{};
+        fill(f);
+        w.beginCharFormat(&f);
+    };
+}
+
+// One UTF-16 unit through writeChar.
+inline auto unit(WCHAR c)
+{
+    return [c](auto& w) { w.writeChar(c); };
+}
