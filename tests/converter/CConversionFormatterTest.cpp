@@ -1,0 +1,523 @@
+#include <cstring>
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+#include "RecordedFormatter.h"
+#include "converter/CFootnoteFormatter.h"
+#include "io/CWriterToString_Deprecated.h"
+#include "support/TextBytes.h"
+#include "text/DStringList.h"
+
+namespace {
+
+CharFormat format(int size, const char* font)
+{
+    CharFormat f{};
+    f.fontSize = size;
+    std::strncpy(f.fontName, font, sizeof f.fontName - 1);
+    return f;
+}
+
+CharFormat coloured(int r, int g, int b)
+{
+    CharFormat f = format(120, "Arial");
+    f.red = r;
+    f.green = g;
+    f.blue = b;
+    f.hasColor = 1;
+    return f;
+}
+
+void wide(RecordedFormatter& f, std::initializer_list<WCHAR> units)
+{
+    const std::basic_string<WCHAR> text(units);
+    f.addWideText(text.data(), static_cast<std::int64_t>(text.size()));
+}
+
+struct EventCase {
+    const char* name;
+    std::function<void(RecordedFormatter&)> events;
+    std::string expected;
+};
+
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormatterEvents : public testing::TestWithParam<EventCase> {};
+
+TEST_P(FormatterEvents, ReachTheWriterAsExpected)
+{
+    RecordedFormatter f;
+    GetParam().events(f);
+    EXPECT_EQ(f.writer.joined(), GetParam().expected);
+}
+
+const std::string tnr = formatCall(120, "Times New Roman");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatterEvents,
+    testing::Values(
+        EventCase{"TwoStartsWriteOnePrologue",
+                  [](RecordedFormatter& f) {
+                      f.startDocument(true);
+                      f.startDocument(true);
+                      f.addText("x", -1);
+                      f.finishDocument(true);
+                  },
+                  "beginDocument | 'x' | endDocument"},
+        EventCase{"SuppressedPrologueAndEpilogue",
+                  [](RecordedFormatter& f) {
+                      f.setSuppressPrologue(true);
+                      f.startDocument(true);
+                      f.addText("x", -1);
+                      f.finishDocument(true);
+                  },
+                  "'x'"},
+        EventCase{"NoPrologueWhenNotAsked",
+                  [](RecordedFormatter& f) {
+                      f.startDocument(false);
+                      f.addText("x", 1);
+                      f.finishDocument(false);
+                  },
+                  "'x'"},
+        EventCase{"LineFeedIsALineBreakCarriageReturnPasses",
+                  [](RecordedFormatter& f) { f.addText("a\nb\r", -1); },
+                  "'a' | lineBreak | 'b' | U+000D"},
+        EventCase{"C1RangeAsCodePage1252",
+                  [](RecordedFormatter& f) { wide(f, {0x80, 0x9F, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x8A, 0xA0, 0x7F}); },
+                  "U+20AC | U+0178 | U+0020 | U+0020 | U+0020 | U+0020 | U+0020 | U+0160 | U+00A0 | U+007F"},
+        EventCase{"C1RangeFromUtf8Text",
+                  [](RecordedFormatter& f) { f.addText("\xC2\x80\xC2\x96", -1); },
+                  "U+20AC | U+2013"},
+        EventCase{"RepeatedFormatOpensOneRun",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addText("a", -1);
+                      f.setCharFormat(format(120, "times new ROMAN"));
+                      f.addText("b", -1);
+                  },
+                  tnr + " | 'a' | 'b'"},
+        EventCase{"ChangedFormatClosesTheRun",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addText("a", -1);
+                      f.setCharFormat(format(100, "Times New Roman"));
+                      f.addText("b", -1);
+                  },
+                  tnr + " | 'a' | endCharFormat | " + formatCall(100, "Times New Roman") + " | 'b'"},
+        EventCase{"SmallFontRaisedTo8Points",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(60, "Arial"));
+                      f.addText("a", -1);
+                  },
+                  formatCall(80, "Arial") + " | 'a'"},
+        EventCase{"TwoBrightChannelsCappedAt160",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(coloured(200, 200, 100));
+                      f.addText("a", -1);
+                  },
+                  formatCall(120, "Arial", 0, 160, 160, 100, 1) + " | 'a'"},
+        EventCase{"OneBrightChannelUnchanged",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(coloured(200, 100, 100));
+                      f.addText("a", -1);
+                  },
+                  formatCall(120, "Arial", 0, 200, 100, 100, 1) + " | 'a'"},
+        EventCase{"HiddenTextShownGrey",
+                  [](RecordedFormatter& f) {
+                      CharFormat hidden = format(120, "Arial");
+                      hidden.hidden = 1;
+                      f.setCharFormat(hidden);
+                      f.addText("a", -1);
+                      f.setCharFormat(hidden);
+                      f.addText("b", -1);
+                  },
+                  formatCall(120, "Arial", 0, 128, 128, 128, 1) + " | 'a' | 'b'"},
+        EventCase{"BreaksDoNotApplyAPendingFormat",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addLineBreaks(2);
+                      f.addPageBreak();
+                      f.addLineBreaks(0);
+                      f.addText("a", -1);
+                  },
+                  "lineBreak | lineBreak | pageBreak | " + tnr + " | 'a'"},
+        EventCase{"CloseParagraphChangesNothing",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addText("a", -1);
+                      f.closeParagraph();
+                      f.addText("b", -1);
+                  },
+                  tnr + " | 'a' | 'b'"},
+        EventCase{"FinishClosesTheRunAndTheTable",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addEmptyCell();
+                      f.addText("a", -1);
+                      f.finishDocument(true);
+                  },
+                  "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 "
+                  "margins=0,0 | beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | " +
+                      tnr +
+                      " | 'a' | endCharFormat | endCell | endRow | endTable | endDocument"},
+        EventCase{"ClosedRunReopensInTheNextCell",
+                  [](RecordedFormatter& f) {
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addText("a", -1);
+                      f.addEmptyCell();
+                      f.addText("b", -1);
+                  },
+                  tnr + " | 'a' | endCharFormat | beginTable border=1 padding=2 spacing=0 back=0,0,0/0 "
+                        "borderColor=0,0,0/0 width=0 margins=0,0 | beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | " +
+                      tnr + " | 'b'"}),
+    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+TEST(FormatterTables, TextInATableOfAPlainWriterHasNoCellStructure)
+{
+    RecordedFormatter f(false);
+    TableFormat table{};
+    f.openTable(table);
+    f.addText("a", -1);
+    EXPECT_EQ(f.writer.joined(),
+              "beginTable border=0 padding=0 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 "
+              "margins=0,0 | 'a'");
+}
+
+// Calls from the first beginTable to the matching endTable.
+std::vector<std::string> firstTable(const std::vector<std::string>& calls, std::size_t* from)
+{
+    std::vector<std::string> table;
+    bool inside = false;
+    for (; *from < calls.size(); ++*from) {
+        const std::string& c = calls[*from];
+        if (c.rfind("beginTable", 0) == 0) inside = true;
+        if (inside) table.push_back(c);
+        if (inside && c == "endTable") {
+            ++*from;
+            break;
+        }
+    }
+    return table;
+}
+
+int countIn(const std::vector<std::string>& calls, const std::string& call)
+{
+    int n = 0;
+    for (const std::string& c : calls) n += c == call;
+    return n;
+}
+
+TEST(FormatterTables, RowOf513ColumnsFlattensAndTheNextTableStartsNormally)
+{
+    RecordedFormatter f;
+    for (int i = 0; i < 513; ++i) f.addEmptyCell();
+    const std::vector<std::string> structure = f.writer.calls();
+    ASSERT_EQ(countIn(structure, "beginCell 0 0 0 0 0 0 0 0 0 0 0 0"), 513);
+    ASSERT_GE(structure.size(), 4u);
+    // Closed at the 513th cell.
+    EXPECT_EQ(structure[structure.size() - 4], "beginCell 0 0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_EQ(structure[structure.size() - 3], "endCell");
+    EXPECT_EQ(structure[structure.size() - 2], "endRow");
+    EXPECT_EQ(structure[structure.size() - 1], "endTable");
+
+    // The rest of the table is plain text, each row ending a line.
+    f.writer.clear();
+    f.addText("z", -1);
+    f.closeRow();
+    f.addEmptyCell();
+    f.addText("y", -1);
+    f.closeRow();
+    f.closeTable();
+    EXPECT_EQ(f.writer.joined(), "'z' | lineBreak | 'y' | lineBreak");
+
+    f.writer.clear();
+    f.addEmptyCell();
+    f.addText("n", -1);
+    f.closeTable();
+    EXPECT_EQ(f.writer.joined(),
+              "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 margins=0,0 | "
+              "beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | 'n' | endCell | endRow | endTable");
+}
+
+TEST(FormatterTables, CellWiderThanTheLimitFlattensAtOnce)
+{
+    RecordedFormatter f;
+    CellFormat wideCell{};
+    wideCell.columnSpan = 513;
+    f.openCell(wideCell);
+    EXPECT_EQ(f.writer.joined(),
+              "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 margins=0,0 | "
+              "beginRow | beginCell 0 513 0 0 0 0 0 0 0 0 0 0 | endCell | endRow | endTable");
+}
+
+TEST(FormatterTables, ShortRowsArePaddedToTheWidestRow)
+{
+    RecordedFormatter f;
+    CellFormat spanned{};
+    spanned.columnSpan = 2;
+    f.addEmptyCell();
+    f.openCell(spanned);
+    f.closeRow();
+    f.writer.clear();
+    f.addEmptyCell();
+    f.closeRow();
+    EXPECT_EQ(f.writer.joined(),
+              "beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | endCell | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | "
+              "endCell | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | endCell | endRow");
+}
+
+struct Pairs {
+    explicit Pairs(std::initializer_list<const char*> strings)
+    {
+        for (const char* s : strings) list.add(s);
+    }
+    DStringList list;
+};
+
+const char fieldTableCall[] =
+    "beginTable border=1 padding=2 spacing=0 back=255,255,204/1 borderColor=238,238,204/1 width=0 "
+    "margins=144,144";
+
+TEST(FormatterFields, TwoPairsMakeOneTableOfTwoRows)
+{
+    RecordedFormatter f;
+    f.addFieldBlock(Pairs({"Title", "Q\n1", "Author", "A b"}).list);
+    const std::string nameFormat = formatCall(80, "Tahoma", 1);
+    const std::string valueFormat = formatCall(80, "Tahoma");
+    const std::string nameCell = "beginCell 0 0 0 0 1 0 0 1 0 0 14 20";
+    const std::string valueCell = "beginCell 0 0 0 1 0 0 0 0 0 0 7 0";
+    EXPECT_EQ(f.writer.joined(),
+              std::string("writeMarker [[ Fields| | ") + fieldTableCall + " | beginRow | " + nameCell + " | " +
+                  nameFormat + " | writeWideChars Title | writeWideChars :  | endCharFormat | endCell | " +
+                  valueCell + " | beginField Title +comment | " + valueFormat +
+                  " | 'Q' | lineBreak | '1' | endField | endCharFormat | endCell | endRow | beginRow | " + nameCell +
+                  " | " + nameFormat + " | writeWideChars Author | writeWideChars :  | endCharFormat | endCell | " +
+                  valueCell + " | beginField Author +comment | " + valueFormat +
+                  " | 'A' | U+0020 | 'b' | endField | endCharFormat | endCell | endRow | endTable | "
+                  "writeMarker ]] Fields|");
+}
+
+TEST(FormatterFields, OneStringWritesNothingAndAnOddLastStringIsIgnored)
+{
+    RecordedFormatter f;
+    f.addFieldBlock(Pairs({"Title"}).list);
+    EXPECT_EQ(f.writer.joined(), "");
+    f.addFieldBlock(Pairs({"Title", "Report", "Author"}).list);
+    EXPECT_EQ(f.writer.countOf("beginRow"), 1);
+    EXPECT_EQ(f.writer.countOf("writeWideChars Author"), 0);
+}
+
+TEST(FormatterFields, Code234WritesNoFieldBlock)
+{
+    RecordedFormatter f;
+    f.setOutputFormat(234);
+    f.record();
+    f.addFieldBlock(Pairs({"Title", "Report"}).list);
+    EXPECT_EQ(f.writer.joined(), "");
+    f.setOutputFormat(0);
+    f.record();
+    f.addFieldBlock(Pairs({"Title", "Report"}).list);
+    EXPECT_EQ(f.writer.countOf("writeMarker [[ Fields|"), 1);
+}
+
+TEST(FormatterFields, FiveThousandPairsSplitAfter4097Rows)
+{
+    DStringList list;
+    for (int i = 0; i < 5000; ++i) {
+        list.add("n");
+        list.add("v");
+    }
+    ASSERT_EQ(list.count(), 10000);
+    RecordedFormatter f;
+    f.addFieldBlock(list);
+    const std::vector<std::string>& calls = f.writer.calls();
+    std::size_t at = 0;
+    const std::vector<std::string> first = firstTable(calls, &at);
+    const std::vector<std::string> second = firstTable(calls, &at);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(first.front(), fieldTableCall);
+    EXPECT_EQ(second.front(), fieldTableCall);
+    EXPECT_EQ(countIn(first, "endRow"), 4097);
+    EXPECT_EQ(countIn(second, "endRow"), 903);
+    EXPECT_EQ(f.writer.countOf("endTable"), 2);
+    EXPECT_EQ(calls.back(), "writeMarker ]] Fields|");
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormatterDecoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(FormatterDecoding, TextGoesOnAfterIllFormedBytes)
+{
+    RecordedFormatter f;
+    f.addText(GetParam().bytes.data(), static_cast<std::int64_t>(GetParam().bytes.size()));
+    EXPECT_EQ(f.writer.joined(), GetParam().expected);
+}
+
+TEST_P(FormatterDecoding, FieldValuesGoOnAfterIllFormedBytes)
+{
+    RecordedFormatter f;
+    f.addFieldBlock(Pairs({"n", GetParam().bytes.c_str()}).list);
+    const std::string all = f.writer.joined();
+    const std::string start = formatCall(80, "Tahoma") + " | ";
+    const std::size_t from = all.find(start);
+    const std::size_t to = all.find(" | endField");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(all.substr(from + start.size(), to - from - start.size()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatterDecoding,
+    testing::Values(DecodeCase{"EncodedHighSurrogate", "a\xED\xA0\x80" "b", "'a' | U+D800 | 'b'"},
+                    DecodeCase{"EncodedLowSurrogate", "a\xED\xBF\xBF" "b", "'a' | U+DFFF | 'b'"},
+                    DecodeCase{"InvalidByte", "a\xFF" "b", "'a' | U+FFFD | 'b'"},
+                    DecodeCase{"OverlongNul", "a\xC0\x80" "b", "'a' | U+FFFD | U+FFFD | 'b'"},
+                    DecodeCase{"SurrogateLeadWithoutTrail", "\xED\xA0" "A", "U+FFFD | U+FFFD | 'A'"},
+                    DecodeCase{"SequenceCutByTheEnd", "a\xE2\x82", "'a' | U+FFFD | U+FFFD"},
+                    DecodeCase{"WellFormedStaysIntact", "\xE2\x82\xAC\xF0\x9F\x98\x80", "U+20AC | U+D83D | U+DE00"}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+TEST(FormatterDecoding, LongTextSurvivesABadByteAndPieceBoundaries)
+{
+    // A two-byte and a four-byte character across the points where the
+    // decoder takes its next piece, and a bad byte far from the end.
+    std::string text(1023, 'a');
+    text += "\xC3\xA9";
+    text += std::string(1021, 'b');
+    text += "\xF0\x9F\x98\x80";
+    text += "\xFF";
+    text += std::string(5000, 'c');
+    RecordedFormatter f;
+    f.addText(text.data(), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(f.writer.countOf("'a'"), 1023);
+    EXPECT_EQ(f.writer.countOf("U+00E9"), 1);
+    EXPECT_EQ(f.writer.countOf("'b'"), 1021);
+    EXPECT_EQ(f.writer.countOf("U+D83D"), 1);
+    EXPECT_EQ(f.writer.countOf("U+DE00"), 1);
+    EXPECT_EQ(f.writer.countOf("U+FFFD"), 1);
+    EXPECT_EQ(f.writer.countOf("'c'"), 5000);
+    EXPECT_EQ(f.writer.calls().size(), 1023u + 1 + 1021 + 2 + 1 + 5000);
+}
+
+// The output codes against the writer classes they select.
+struct CodeCase {
+    std::int32_t code;
+    const std::type_info* writer;
+};
+
+class FormatterCodes : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(FormatterCodes, SelectTheirWriter)
+{
+    CConversionFormatter f;
+    f.setOutputFormat(GetParam().code);
+    ASSERT_NE(f.currentWriter(), nullptr);
+    EXPECT_EQ(typeid(*f.currentWriter()), *GetParam().writer);
+    EXPECT_EQ(f.outputCode(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatterCodes,
+                         testing::Values(CodeCase{106, &typeid(CFpmlTextWriter)},
+                                         CodeCase{107, &typeid(CUtf8TextWriter)},
+                                         CodeCase{108, &typeid(CXmlTextWriter)},
+                                         CodeCase{202, &typeid(CAnsiTextWriter)},
+                                         CodeCase{212, &typeid(CRtfTextWriter)},
+                                         CodeCase{-212, &typeid(CInternalRtfTextWriter)},
+                                         CodeCase{234, &typeid(CHtmlTextWriter)},
+                                         CodeCase{238, &typeid(CUtf8TextWriter)},
+                                         CodeCase{255, &typeid(CUtf8FTextWriter)},
+                                         CodeCase{256, &typeid(CUnformattedHtmlWriter)},
+                                         CodeCase{0, &typeid(CHtmlTextWriter)},
+                                         CodeCase{1000, &typeid(CHtmlTextWriter)}),
+                         [](const testing::TestParamInfo<CodeCase>& info) {
+                             return info.param.code < 0 ? "minus" + std::to_string(-info.param.code)
+                                                        : "code" + std::to_string(info.param.code);
+                         });
+
+TEST(FormatterCodes, Codes107And238ShareOneWriter)
+{
+    CConversionFormatter f;
+    f.setOutputFormat(107);
+    ITextWriter* first = f.currentWriter();
+    f.setOutputFormat(238);
+    EXPECT_EQ(f.currentWriter(), first);
+}
+
+// What a line break writes under each code of the HTML writer.
+std::string lineBreakUnder(std::int32_t code)
+{
+    CWriterToString_Deprecated sink;
+    CConversionFormatter f;
+    f.setSink(&sink);
+    f.leaveStringMode();
+    f.setOutputFormat(code);
+    f.addText("a\nb", -1);
+    return bytesOf(sink.collected());
+}
+
+TEST(FormatterCodes, Only234KeepsPlainWhitespace)
+{
+    EXPECT_EQ(lineBreakUnder(234), "a\nb");
+    EXPECT_EQ(lineBreakUnder(0), "a<BR>b");
+    EXPECT_EQ(lineBreakUnder(1000), "a<BR>b");
+
+    // Leaving 234 for another code clears it again.
+    CWriterToString_Deprecated sink;
+    CConversionFormatter f;
+    f.setSink(&sink);
+    f.leaveStringMode();
+    f.setOutputFormat(234);
+    f.setOutputFormat(1);
+    f.addText("\n", -1);
+    EXPECT_EQ(bytesOf(sink.collected()), "<BR>");
+}
+
+TEST(FormatterSinks, WritersWriteIntoTheSinkOnlyOutsideStringMode)
+{
+    CWriterToString_Deprecated sink;
+    CConversionFormatter f;
+    EXPECT_TRUE(f.isStringMode());
+    f.setSink(&sink);
+    f.setOutputFormat(107);
+    f.addText("x", -1);
+    EXPECT_EQ(bytesOf(sink.collected()), "");
+    EXPECT_EQ(bytesOf(f.stringSink().collected()), "x");
+
+    f.leaveStringMode();
+    f.addText("y", -1);
+    f.setOutputFormat(202);
+    f.addText("z", -1);
+    EXPECT_EQ(bytesOf(sink.collected()), "yz");
+    EXPECT_EQ(bytesOf(f.stringSink().collected()), "x");
+}
+
+TEST(FootnoteFormatter, WritesIntoItsOwnMemory)
+{
+    CFootnoteFormatter footnotes;
+    EXPECT_FALSE(footnotes.isStringMode());
+    EXPECT_EQ(footnotes.sink(), &footnotes.memorySink());
+    EXPECT_EQ(footnotes.counter(), 0);
+    EXPECT_EQ(footnotes.mainFormatter(), nullptr);
+    footnotes.setOutputFormat(107);
+    footnotes.addText("note", -1);
+    EXPECT_EQ(bytesOf(footnotes.memorySink().store().tail()), "note");
+}
+
+}  // namespace
