@@ -8,6 +8,7 @@
 #include "RecordedFormatter.h"
 #include "converter/CFootnoteFormatter.h"
 #include "io/CWriterToString_Deprecated.h"
+#include "support/FailingHeap.h"
 #include "support/TextBytes.h"
 #include "text/DStringList.h"
 
@@ -414,6 +415,20 @@ TEST(FormatterDecoding, LongTextSurvivesABadByteAndPieceBoundaries)
     EXPECT_EQ(f.writer.countOf("U+FFFD"), 1);
     EXPECT_EQ(f.writer.countOf("'c'"), 5000);
     EXPECT_EQ(f.writer.calls().size(), 1023u + 1 + 1021 + 2 + 1 + 5000);
+}
+
+TEST(FormatterDecoding, TextWithoutMemoryThrowsInsteadOfWritingPartOfIt)
+{
+    RecordedFormatter f;
+    const std::string text(3000, 't');
+    DStringList list;
+    list.add("Title");
+    list.add(text.c_str());
+    HeapFailure noMemory(0, 1000000);
+    EXPECT_THROW(f.addText(text.data(), static_cast<std::int64_t>(text.size())), std::bad_alloc);
+    EXPECT_THROW(f.addFieldBlock(list), std::bad_alloc);
+    EXPECT_GT(noMemory.refusals(), 0);
+    EXPECT_EQ(f.writer.joined(), "");
 }
 
 // The output codes against the writer classes they select.
