@@ -215,7 +215,8 @@ void CIFilterClient::readChunkText()
     WCHAR piece[textUnitsOffered + 2];
     bool holding = false;
     WCHAR held = 0;
-    DString utf8(5 * (textUnitsOffered + 1) + 12);
+    // On the stack: a conversion of a whole piece never needs the heap.
+    DInlineString<5 * (textUnitsOffered + 1) + 16> utf8;
     for (;;) {
         std::memset(buffer, 0, sizeof buffer);
         ULONG count = textUnitsOffered;

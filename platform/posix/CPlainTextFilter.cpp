@@ -262,11 +262,14 @@ HRESULT CPlainTextFilter::GetChunk(STAT_CHUNK* pStat)
         detectByteOrderMark();
     }
     WCHAR unit;
-    while (chunkUnitAvailable(unit)) takeChunkUnit(unit);
+    // What the caller left of the current chunk is skipped.
+    if (m_inChunk) {
+        while (chunkUnitAvailable(unit)) takeChunkUnit(unit);
+    }
     if (m_readFailed) return E_FAIL;
     if (!peekUnit(unit)) {
         m_inChunk = false;
-        return m_readFailed ? E_FAIL : FILTER_E_END_OF_CHUNKS;
+        return FILTER_E_END_OF_CHUNKS;
     }
     ++m_chunkId;
     m_inChunk = true;
