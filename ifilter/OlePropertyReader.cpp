@@ -108,13 +108,13 @@ void OlePropertyReader::readSet()
 
 void OlePropertyReader::readProperty(const STATPROPSTG& property)
 {
-    PROPSPEC spec;
-    std::memset(&spec, 0, sizeof spec);
-    spec.ulKind = PRSPEC_PROPID;
-    spec.propid = property.propid;
+    PROPSPEC wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.ulKind = PRSPEC_PROPID;
+    wanted.propid = property.propid;
     PROPVARIANT value;
     std::memset(&value, 0, sizeof value);
-    if (SUCCEEDED(m_propertyStorage->ReadMultiple(1, &spec, &value))) {
+    if (SUCCEEDED(m_propertyStorage->ReadMultiple(1, &wanted, &value))) {
         DString80 text;
         propVariantText(&value, text);
         DString80 name;
