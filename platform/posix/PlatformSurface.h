@@ -4,8 +4,12 @@
 #pragma once
 
 #include "Win32Base.h"
+#include "Win32Com.h"
 #include "Win32Diagnostics.h"
 #include "Win32Files.h"
+#include "Win32Filter.h"
+#include "Win32Modules.h"
 #include "Win32Process.h"
+#include "Win32Storage.h"
 #include "Win32Text.h"
 #include "Win32Time.h"

@@ -5,6 +5,12 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <propidl.h>
+#include <filter.h>
+#include <filterr.h>
+#include <ntquery.h>
 #include <stdlib.h>
 
 // A UTF-16 string literal of the platform's WCHAR type.

@@ -1,0 +1,91 @@
+// A filter whose chunk stream is spelled out by a script file (README.md),
+// so that tests can drive every path of a filter's caller from a file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+class CChunkScriptFilter final : public IFilter {
+public:
+    // The filter for the script at path, with one reference for the caller.
+    // FILTER_E_UNKNOWNFORMAT for a script that does not parse, the script's
+    // own result for "load-result"; throws for "load-throw".
+    static HRESULT create(LPCWSTR path, IFilter** filter);
+    // The same over script text, for callers that hold it in memory.
+    static HRESULT createFromText(const std::string& script, IFilter** filter);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
+                                   const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
+    HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) override;
+    HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
+    HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;
+    HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) override;
+
+    // Calls made so far, for tests that count them.
+    int getChunkCalls() const { return m_getChunkCalls; }
+    int getTextCalls() const { return m_getTextCalls; }
+    int getValueCalls() const { return m_getValueCalls; }
+    // The flags of the last Init call.
+    ULONG initFlagsSeen() const { return m_initFlagsSeen; }
+
+    struct Piece {
+        std::u16string units;
+        HRESULT result = S_OK;
+        int repeat = 1;         // failing pieces: consecutive failing calls
+        ULONG claimed = 0;      // the count reported instead of the real one; 0: real
+        bool failing = false;
+    };
+
+    struct Value {
+        bool present = false;
+        bool nullValue = false;  // GetValue succeeds with no value
+        bool nullPointer = false;
+        HRESULT error = S_OK;
+        int errorRepeat = 0;
+        VARTYPE type = VT_EMPTY;
+        std::int64_t number = 0;
+        double real = 0;
+        std::u16string wide;
+        std::string bytes;
+    };
+
+    struct Chunk {
+        HRESULT error = S_OK;  // a failing GetChunk entry when negative
+        int repeat = 1;
+        STAT_CHUNK stat{};
+        std::u16string name;
+        std::vector<Piece> pieces;
+        Value value;
+    };
+
+private:
+    CChunkScriptFilter() = default;
+    ~CChunkScriptFilter() = default;
+
+    std::atomic<ULONG> m_references{1};
+    ULONG m_initFlags = 0;
+    HRESULT m_initResult = S_OK;
+    std::vector<Chunk> m_chunks;
+    // Where GetChunk stands: the entry and the calls it already answered.
+    std::size_t m_next = 0;
+    int m_answered = 0;
+    Chunk* m_current = nullptr;
+    std::size_t m_piece = 0;
+    std::size_t m_offset = 0;
+    int m_pieceAnswered = 0;
+    int m_valueAnswered = 0;
+    int m_getChunkCalls = 0;
+    int m_getTextCalls = 0;
+    int m_getValueCalls = 0;
+    ULONG m_initFlagsSeen = 0;
+
+    friend class ChunkScriptParser;
+};

@@ -1,0 +1,331 @@
+#include "ifilter/CIFilterClient.h"
+
+#include <cstring>
+#include <new>
+
+#include "diag/Logging.h"
+#include "diag/ResultCodes.h"
+#include "ifilter/OlePropertyReader.h"
+#include "ifilter/PropertyText.h"
+#include "ifilter/QueryLibrary.h"
+#include "text/DInlineString.h"
+#include "text/DWideString.h"
+
+namespace {
+
+constexpr ULONG initFlags = IFILTER_INIT_HARD_LINE_BREAKS | IFILTER_INIT_APPLY_INDEX_ATTRIBUTES |
+                            IFILTER_INIT_APPLY_OTHER_ATTRIBUTES | IFILTER_INIT_SEARCH_LINKS |
+                            IFILTER_INIT_FILTER_OWNED_VALUE_OK;
+static_assert(initFlags == 0x2B2, "IFilter::Init flags");
+
+// The storage property set, whose GUID the chunk dump labels.
+const GUID storagePropertySet = {0xB725F130, 0x47EF, 0x101A,
+                                 {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
+
+constexpr int loggedUnitsInFull = 64;
+
+// Filters may put any number in the enum fields; read them as numbers.
+template <typename Field>
+std::uint32_t fieldValue(const Field& field)
+{
+    static_assert(sizeof(Field) == sizeof(std::uint32_t), "32-bit chunk fields");
+    std::uint32_t value;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+constexpr int loggedUnitsEachEnd = 32;
+
+bool isHighSurrogate(WCHAR unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// A lone high surrogate as its three-byte form, so that it is not lost.
+void appendLoneSurrogate(WCHAR unit, DString& out)
+{
+    out.appendChar(static_cast<char>(0xE0 | (unit >> 12)));
+    out.appendChar(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+    out.appendChar(static_cast<char>(0x80 | (unit & 0x3F)));
+}
+
+void logDeliveredText(const WCHAR* buffer, ULONG count)
+{
+    if (count <= static_cast<ULONG>(loggedUnitsInFull)) {
+        logWide("Text:  ", buffer, nullptr);
+    } else {
+        DWideString shortened;
+        shortened.appendWide(buffer, loggedUnitsEachEnd);
+        shortened.appendAnsi("...");
+        shortened.appendWide(buffer + count - 33, loggedUnitsEachEnd);
+        logWide("Text: ", shortened.text(), nullptr);
+    }
+    logUInt("Chars: ", count);
+}
+
+}  // namespace
+
+CIFilterClient::CIFilterClient() : m_collectedText(1023), m_fileName(1023)
+{
+    m_chunk = new STAT_CHUNK;
+    std::memset(m_chunk, 0, sizeof *m_chunk);
+}
+
+CIFilterClient::~CIFilterClient()
+{
+    releaseFilter();
+    delete m_chunk;
+}
+
+void CIFilterClient::onText(const char* text, std::int32_t length)
+{
+    if (text == nullptr || length <= 0) return;
+    m_collectedText.append(text, length);
+}
+
+void CIFilterClient::onProperty(const char* name, const char* value)
+{
+    m_collectedText.append("[");
+    m_collectedText.append(name);
+    m_collectedText.append("]: ");
+    m_collectedText.append(value);
+    m_collectedText.append("\r\n");
+}
+
+void CIFilterClient::onEndOfChapter()
+{
+    m_collectedText.append("\r\n");
+    for (int i = 0; i < 80; ++i) m_collectedText.appendChar('-');
+    m_collectedText.append("\r\n");
+}
+
+void CIFilterClient::onEndOfParagraph()
+{
+    m_collectedText.append("\n\n");
+}
+
+void CIFilterClient::onEndOfSentence()
+{
+    const std::int64_t n = m_collectedText.length();
+    if (n == 0 || m_collectedText.text()[n - 1] != '\n') m_collectedText.appendChar('\n');
+}
+
+void CIFilterClient::onEndOfWord()
+{
+    const std::int64_t n = m_collectedText.length();
+    if (n == 0 || !isBlankChar(m_collectedText.text()[n - 1])) m_collectedText.appendChar(' ');
+}
+
+void CIFilterClient::onBeginParse() {}
+
+void CIFilterClient::onEndParse() {}
+
+bool CIFilterClient::open(const char* fileName)
+{
+    releaseFilter();
+    if (fileName == nullptr) fileName = "";
+    m_filterFlags = 0;
+    DWideString widePath(fileName);
+    m_fileName.assign(fileName);
+    logText("LoadIFilter", m_fileName.text());
+    void* loaded = nullptr;
+    try {
+        m_loadResult = callLoadIFilter(widePath.text(), nullptr, &loaded);
+        logHResult(m_loadResult, "LoadIFilter returned ", nullptr);
+    } catch (...) {
+        m_loadResult = E_FAIL;
+        logLine("LoadIFilter crashed");
+        // Whatever the load left behind is not ours to trust.
+        loaded = nullptr;
+    }
+    if (FAILED(m_loadResult)) {
+        logHResult(m_loadResult, "Open", m_fileName.text());
+        return false;
+    }
+    m_filter = static_cast<IFilter*>(loaded);
+    if (m_filter == nullptr) {
+        // A success without a filter is no usable filter.
+        m_loadResult = E_FAIL;
+        logHResult(m_loadResult, "Open", m_fileName.text());
+        return false;
+    }
+    ULONG flags = 0;
+    const HRESULT result = m_filter->Init(initFlags, 0, nullptr, &flags);
+    m_filterFlags = flags;
+    logUInt("Flags: ", m_filterFlags);
+    if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) logLine("    -> IFILTER_FLAGS_OLE_PROPERTIES");
+    if (FAILED(result)) {
+        logHResult(result, "IFilter::Init", nullptr);
+        return false;
+    }
+    return true;
+}
+
+void CIFilterClient::releaseFilter()
+{
+    if (m_filter == nullptr) return;
+    logLine("Releasing IFilter...");
+    m_filter->Release();
+    logLine("Releasing IFilter...Done");
+    m_filter = nullptr;
+}
+
+bool CIFilterClient::parse()
+{
+    DebugLogScope scope("CIFilterClient::parse");
+    onBeginParse();
+    if (m_filter == nullptr) return true;
+    if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) GetOleProperties();
+    int errors = 0;
+    for (;;) {
+        logLine("Calling GetChunk...");
+        const HRESULT result = m_filter->GetChunk(m_chunk);
+        logInt("GetChunk returned", result);
+        if (isLogEnabled()) logChunk(m_chunk);
+        if (FAILED(result)) {
+            logHResult(result, "IFilter::GetChunk", nullptr);
+            if (result == FILTER_E_END_OF_CHUNKS || result == E_FAIL) break;
+            if (++errors > chunkErrorBudget) {
+                logLine("Giving up -- too many errors");
+                break;
+            }
+            continue;
+        }
+        switch (fieldValue(m_chunk->breakType)) {
+        case CHUNK_EOW: onEndOfWord(); break;
+        case CHUNK_EOS: onEndOfSentence(); break;
+        case CHUNK_EOP: onEndOfParagraph(); break;
+        case CHUNK_EOC: onEndOfChapter(); break;
+        default: break;
+        }
+        const std::uint32_t chunkFlags = fieldValue(m_chunk->flags);
+        if (chunkFlags & CHUNK_TEXT) {
+            readChunkText();
+        } else if (chunkFlags & CHUNK_VALUE) {
+            readChunkValue();
+        }
+    }
+    return true;
+}
+
+void CIFilterClient::readChunkText()
+{
+    // Room for the piece, a high surrogate held back from the piece before,
+    // and the NUL.
+    WCHAR buffer[textBufferUnits];
+    WCHAR piece[textUnitsOffered + 2];
+    bool holding = false;
+    WCHAR held = 0;
+    // On the stack: a conversion of a whole piece never needs the heap.
+    DInlineString<5 * (textUnitsOffered + 1) + 16> utf8;
+    for (;;) {
+        std::memset(buffer, 0, sizeof buffer);
+        ULONG count = textUnitsOffered;
+        const HRESULT result = m_filter->GetText(&count, buffer);
+        if (result == FILTER_E_NO_MORE_TEXT) break;
+        if (FAILED(result)) {
+            logHResult(result, "IFilter::GetText", nullptr);
+            break;
+        }
+        // A filter may claim more than it was offered; never read past that.
+        if (count > textUnitsOffered) count = textUnitsOffered;
+        int n = 0;
+        if (holding) piece[n++] = held;
+        holding = false;
+        // NUL units carry no text: drop them wherever they stand.
+        for (ULONG i = 0; i < count; ++i) {
+            if (buffer[i] != 0) piece[n++] = buffer[i];
+        }
+        // A pair split between pieces is joined again with the next piece.
+        if (n > 0 && isHighSurrogate(piece[n - 1])) {
+            held = piece[--n];
+            holding = true;
+        }
+        utf8.assignUtf16(piece, n);
+        onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
+        if (isLogEnabled()) logDeliveredText(buffer, count);
+    }
+    if (holding) {
+        utf8.clear();
+        appendLoneSurrogate(held, utf8);
+        onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
+    }
+}
+
+void CIFilterClient::readChunkValue()
+{
+    PROPVARIANT* value = nullptr;
+    const HRESULT result = m_filter->GetValue(&value);
+    if (FAILED(result) || value == nullptr) {
+        logHResult(result, "IFilter::GetValue", nullptr);
+        return;
+    }
+    DString80 text;
+    propVariantText(value, text);
+    handleField(text.text());
+    PropVariantClear(value);
+    CoTaskMemFree(value);
+}
+
+void CIFilterClient::handleField(const char* value)
+{
+    DString80 name;
+    const PROPSPEC& property = m_chunk->attribute.psProperty;
+    if (property.ulKind == PRSPEC_PROPID) {
+        name.assign(summaryPropertyName(property.propid));
+    } else if (property.ulKind == PRSPEC_LPWSTR) {
+        name.assignUtf16(property.lpwstr);
+    }
+    logText("Field:  name= ", name.text());
+    logText("        value=", value);
+    if (!isBlankText(name.text()) && !isBlankText(value)) onProperty(name.text(), value);
+}
+
+void CIFilterClient::GetOleProperties()
+{
+    DebugLogScope scope("GetOleProperties");
+    OlePropertyReader reader;
+    if (reader.read(m_fileName.text())) {
+        const DStringList& pairs = reader.pairs();
+        for (int i = 0; i + 1 < pairs.count(); i += 2) {
+            onProperty(pairs.item(i), pairs.item(i + 1));
+            logText(pairs.item(i), pairs.item(i + 1));
+        }
+    } else {
+        logText("Unable to open", m_fileName.text());
+    }
+    reader.release();
+}
+
+void logChunk(const STAT_CHUNK* chunk)
+{
+    if (chunk == nullptr) {
+        logLine("Null chunk");
+        return;
+    }
+    const std::uint32_t chunkFlags = fieldValue(chunk->flags);
+    DString80 flags;
+    flags.appendHex(static_cast<std::int32_t>(chunkFlags));
+    if (chunkFlags & CHUNK_TEXT) flags.append(" CHUNK_TEXT");
+    if (chunkFlags & CHUNK_VALUE) flags.append(" CHUNK_VALUE");
+    if (chunkFlags & CHUNK_FILTER_OWNED_VALUE) flags.append(" CHUNK_FILTER_OWNED_VALUE");
+    logLine("Chunk: ");
+    logUInt("  Id:             ", chunk->idChunk);
+    logText("  Flags:          ", flags.text());
+    logInt("  Break type:     ", static_cast<std::int32_t>(fieldValue(chunk->breakType)));
+    logUInt("  Locale:         ", chunk->locale);
+    logUInt("  idChunkSource:  ", chunk->idChunkSource);
+    logUInt("  cwcStartSource: ", chunk->cwcStartSource);
+    logUInt("  cwcLenSource:   ", chunk->cwcLenSource);
+    const FULLPROPSPEC& attribute = chunk->attribute;
+    if (attribute.psProperty.ulKind == PRSPEC_PROPID) {
+        logUInt("  PropertyID:     ", attribute.psProperty.propid);
+        DString80 guid;
+        if (IsEqualGUID(attribute.guidPropSet, storagePropertySet)) guid.append("PSGUID_STORAGE = ");
+        appendGuidText(attribute.guidPropSet, guid);
+        logText("  guidPropSet:    ", guid.text());
+    } else if (attribute.psProperty.ulKind == PRSPEC_LPWSTR) {
+        DString80 name;
+        name.assignUtf16(attribute.psProperty.lpwstr);
+        logText("  PropertyName:   ", name.text());
+    }
+}

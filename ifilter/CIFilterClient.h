@@ -1,0 +1,67 @@
+// The conversation with the IFilter registered for one document: loading and
+// initialising it, the chunk loop that turns chunks into the events below,
+// the document's OLE property sets, and releasing it. The base events
+// collect plain text; the formatter mapping overrides them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+#include "text/DString.h"
+
+class CIFilterClient {
+public:
+    CIFilterClient();
+    // Not virtual: always destroyed as the concrete object that embeds it.
+    ~CIFilterClient();
+
+    CIFilterClient(const CIFilterClient&) = delete;
+    CIFilterClient& operator=(const CIFilterClient&) = delete;
+
+    // Events of the chunk loop, in this slot order.
+    virtual void onText(const char* text, std::int32_t length);
+    virtual void onProperty(const char* name, const char* value);
+    virtual void onEndOfChapter();
+    virtual void onEndOfParagraph();
+    virtual void onEndOfSentence();
+    virtual void onEndOfWord();
+    virtual void onBeginParse();
+    virtual void onEndParse();
+
+    // Loads and initialises the IFilter for the UTF-8 file name; true when
+    // it loaded and its Init succeeded.
+    bool open(const char* fileName);
+    // Pulls every chunk out of the IFilter; always true.
+    bool parse();
+    void releaseFilter();
+    // Passes the file's OLE property sets to onProperty.
+    void GetOleProperties();
+
+    const DString& collectedText() const { return m_collectedText; }
+    IFilter* filter() const { return m_filter; }
+    HRESULT loadResult() const { return m_loadResult; }
+    ULONG filterFlags() const { return m_filterFlags; }
+    const DString& fileName() const { return m_fileName; }
+
+    // Units offered to each GetText call, and the size of the text buffer.
+    static constexpr ULONG textUnitsOffered = 1024;
+    static constexpr int textBufferUnits = 2049;
+    // GetChunk failures tolerated in one document.
+    static constexpr int chunkErrorBudget = 64;
+
+private:
+    void readChunkText();
+    void deliverText(const WCHAR* units, int count);
+    void readChunkValue();
+    void handleField(const char* value);
+
+    DString m_collectedText;
+    IFilter* m_filter = nullptr;
+    HRESULT m_loadResult = S_OK;
+    STAT_CHUNK* m_chunk = nullptr;
+    ULONG m_filterFlags = 0;
+    DString m_fileName;
+};
+
+// The debug dump of a chunk record ("Null chunk" for none).
+void logChunk(const STAT_CHUNK* chunk);

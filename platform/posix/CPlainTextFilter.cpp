@@ -1,0 +1,320 @@
+#include "CPlainTextFilter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "FilesCommon.h"
+
+namespace {
+
+// The storage property set and its contents property, as text chunks carry.
+const GUID storagePropertySet = {0xB725F130, 0x47EF, 0x101A,
+                                 {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
+constexpr PROPID contentsPropertyId = 19;
+
+constexpr WCHAR lineFeed = 0x0A;
+constexpr WCHAR carriageReturn = 0x0D;
+constexpr WCHAR replacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(WCHAR unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
+{
+    return byte >= low && byte <= high;
+}
+
+}  // namespace
+
+HRESULT CPlainTextFilter::create(LPCWSTR path, IFilter** filter)
+{
+    *filter = nullptr;
+    const std::string name = posix_files::posixPath(path);
+    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return errno == EACCES ? STG_E_ACCESSDENIED : STG_E_FILENOTFOUND;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return STG_E_ACCESSDENIED;
+    }
+    CPlainTextFilter* created = new (std::nothrow) CPlainTextFilter(descriptor);
+    if (created == nullptr) {
+        close(descriptor);
+        return E_OUTOFMEMORY;
+    }
+    *filter = created;
+    return S_OK;
+}
+
+CPlainTextFilter::CPlainTextFilter(int descriptor) : m_descriptor(descriptor) {}
+
+CPlainTextFilter::~CPlainTextFilter()
+{
+    close(m_descriptor);
+}
+
+HRESULT CPlainTextFilter::QueryInterface(REFIID iid, void** object)
+{
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IFilter) {
+        *object = static_cast<IFilter*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CPlainTextFilter::AddRef()
+{
+    return ++m_references;
+}
+
+ULONG CPlainTextFilter::Release()
+{
+    const ULONG left = --m_references;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT CPlainTextFilter::Init(ULONG, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
+                               ULONG* pFlags)
+{
+    if (cAttributes > 0 && aAttributes == nullptr) return E_INVALIDARG;
+    if (pFlags != nullptr) *pFlags = 0;
+    return S_OK;
+}
+
+// At least `wanted` bytes from m_begin unless the file ends first.
+bool CPlainTextFilter::ensureBytes(std::size_t wanted)
+{
+    if (m_end - m_begin >= wanted) return true;
+    if (m_endOfFile) return m_end > m_begin;
+    std::memmove(m_bytes, m_bytes + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+    while (m_end < wanted && !m_endOfFile) {
+        const ssize_t got = read(m_descriptor, m_bytes + m_end, blockSize + 8 - m_end);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) m_readFailed = true;
+        if (got <= 0) {
+            m_endOfFile = true;
+            break;
+        }
+        m_end += static_cast<std::size_t>(got);
+    }
+    return m_end > m_begin;
+}
+
+void CPlainTextFilter::detectByteOrderMark()
+{
+    ensureBytes(3);
+    const std::size_t have = m_end - m_begin;
+    const unsigned char* b = m_bytes + m_begin;
+    if (have >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        m_begin += 3;
+    } else if (have >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        m_encoding = utf16LittleEndian;
+        m_begin += 2;
+    } else if (have >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        m_encoding = utf16BigEndian;
+        m_begin += 2;
+    }
+}
+
+// The next character of the file as one or two units; 0 at its end.
+int CPlainTextFilter::decodeCharacter(WCHAR* units)
+{
+    if (m_encoding != utf8) {
+        if (!ensureBytes(2)) return 0;
+        const unsigned char* b = m_bytes + m_begin;
+        if (m_end - m_begin < 2) {
+            // An odd byte at the end: not a unit, but not dropped unseen.
+            m_begin += 1;
+            units[0] = replacementCharacter;
+            return 1;
+        }
+        units[0] = m_encoding == utf16LittleEndian ? static_cast<WCHAR>(b[0] | (b[1] << 8))
+                                                   : static_cast<WCHAR>((b[0] << 8) | b[1]);
+        m_begin += 2;
+        return 1;
+    }
+    if (!ensureBytes(4)) return 0;
+    const unsigned char* b = m_bytes + m_begin;
+    const std::size_t have = m_end - m_begin;
+    const unsigned char lead = b[0];
+    std::uint32_t code = 0;
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        code = lead;
+        length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        if (have >= 2 && isContinuation(b[1])) {
+            code = ((lead & 0x1Fu) << 6) | (b[1] & 0x3Fu);
+            length = 2;
+        }
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        if (have >= 3 && isContinuation(b[1], low, high) && isContinuation(b[2])) {
+            code = ((lead & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
+            length = 3;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (have >= 4 && isContinuation(b[1], low, high) && isContinuation(b[2]) &&
+            isContinuation(b[3])) {
+            code = ((lead & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) |
+                   (b[3] & 0x3Fu);
+            length = 4;
+        }
+    }
+    if (length == 0) {
+        // Not UTF-8: the byte is a Windows-1252 character.
+        MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(b), 1, units, 1);
+        m_begin += 1;
+        return 1;
+    }
+    m_begin += length;
+    if (code < 0x10000) {
+        units[0] = static_cast<WCHAR>(code);
+        return 1;
+    }
+    code -= 0x10000;
+    units[0] = static_cast<WCHAR>(0xD800 + (code >> 10));
+    units[1] = static_cast<WCHAR>(0xDC00 + (code & 0x3FF));
+    return 2;
+}
+
+// The next character with CR LF and CR turned into LF.
+int CPlainTextFilter::nextCharacter(WCHAR* units)
+{
+    int count;
+    if (m_aheadCount > 0) {
+        count = m_aheadCount;
+        units[0] = m_ahead[0];
+        units[1] = m_ahead[1];
+        m_aheadCount = 0;
+    } else {
+        count = decodeCharacter(units);
+    }
+    if (count != 1 || units[0] != carriageReturn) return count;
+    units[0] = lineFeed;
+    WCHAR next[2];
+    const int nextCount = decodeCharacter(next);
+    if (nextCount == 1 && next[0] == lineFeed) return 1;
+    m_ahead[0] = next[0];
+    m_ahead[1] = next[1];
+    m_aheadCount = nextCount;
+    return 1;
+}
+
+bool CPlainTextFilter::peekUnit(WCHAR& unit)
+{
+    if (m_pendingPosition == m_pendingCount) {
+        m_pendingCount = nextCharacter(m_pending);
+        m_pendingPosition = 0;
+        if (m_pendingCount == 0) return false;
+    }
+    unit = m_pending[m_pendingPosition];
+    return true;
+}
+
+// The next unit of the current chunk; false (and the chunk done) at a
+// paragraph start after an empty line or at the end of the file.
+bool CPlainTextFilter::chunkUnitAvailable(WCHAR& unit)
+{
+    if (m_chunkDone) return false;
+    if (!peekUnit(unit) ||
+        (unit != lineFeed && m_atLineStart && m_emptyLineSeen && m_chunkHasText)) {
+        m_chunkDone = true;
+        return false;
+    }
+    return true;
+}
+
+void CPlainTextFilter::takeChunkUnit(WCHAR unit)
+{
+    ++m_pendingPosition;
+    m_chunkHasText = true;
+    if (unit == lineFeed) {
+        if (m_atLineStart) m_emptyLineSeen = true;
+        m_atLineStart = true;
+    } else {
+        m_atLineStart = false;
+        m_emptyLineSeen = false;
+    }
+}
+
+HRESULT CPlainTextFilter::GetChunk(STAT_CHUNK* pStat)
+{
+    if (pStat == nullptr) return E_INVALIDARG;
+    if (!m_started) {
+        m_started = true;
+        detectByteOrderMark();
+    }
+    WCHAR unit;
+    // What the caller left of the current chunk is skipped.
+    if (m_inChunk) {
+        while (chunkUnitAvailable(unit)) takeChunkUnit(unit);
+    }
+    if (m_readFailed) return E_FAIL;
+    if (!peekUnit(unit)) {
+        m_inChunk = false;
+        return FILTER_E_END_OF_CHUNKS;
+    }
+    ++m_chunkId;
+    m_inChunk = true;
+    m_chunkDone = false;
+    m_chunkHasText = false;
+    std::memset(pStat, 0, sizeof *pStat);
+    pStat->idChunk = m_chunkId;
+    pStat->breakType = m_chunkId == 1 ? CHUNK_NO_BREAK : CHUNK_EOP;
+    pStat->flags = CHUNK_TEXT;
+    pStat->locale = 0;
+    pStat->attribute.guidPropSet = storagePropertySet;
+    pStat->attribute.psProperty.ulKind = PRSPEC_PROPID;
+    pStat->attribute.psProperty.propid = contentsPropertyId;
+    pStat->idChunkSource = m_chunkId;
+    return S_OK;
+}
+
+HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
+{
+    if (pcwcBuffer == nullptr || awcBuffer == nullptr) return E_INVALIDARG;
+    const ULONG room = *pcwcBuffer;
+    *pcwcBuffer = 0;
+    if (!m_inChunk) return FILTER_E_NO_MORE_TEXT;
+    ULONG count = 0;
+    WCHAR unit;
+    while (count < room && chunkUnitAvailable(unit)) {
+        // A pair is not split across pieces unless the piece has room for one unit only.
+        if (isHighSurrogate(unit) && count + 1 == room && count > 0) break;
+        takeChunkUnit(unit);
+        awcBuffer[count++] = unit;
+    }
+    if (m_readFailed) return FILTER_E_ACCESS;
+    *pcwcBuffer = count;
+    if (count == 0) return FILTER_E_NO_MORE_TEXT;
+    return m_chunkDone ? FILTER_S_LAST_TEXT : S_OK;
+}
+
+HRESULT CPlainTextFilter::GetValue(PROPVARIANT** ppPropValue)
+{
+    if (ppPropValue != nullptr) *ppPropValue = nullptr;
+    return FILTER_E_NO_VALUES;
+}
+
+HRESULT CPlainTextFilter::BindRegion(FILTERREGION, REFIID, void** ppunk)
+{
+    if (ppunk != nullptr) *ppunk = nullptr;
+    return E_NOTIMPL;
+}

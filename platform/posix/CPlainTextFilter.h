@@ -1,0 +1,71 @@
+// Linux only: the built-in filter for ".txt" files. The text is UTF-8 (a
+// byte-order mark is dropped; bytes that are not UTF-8 are read as
+// Windows-1252 characters) or UTF-16 with its byte-order mark. CR LF and a
+// lone CR become LF. One text chunk per paragraph: a chunk ends after an
+// empty line, and the empty lines after it stay in it; every chunk after the
+// first has break type CHUNK_EOP. Put together, the chunks' text is the
+// file's. The file is read in blocks as the chunks are pulled, so memory
+// stays the same whatever its size.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "PlatformSurface.h"
+
+class CPlainTextFilter final : public IFilter {
+public:
+    // The filter over the file at path, with one reference for the caller.
+    static HRESULT create(LPCWSTR path, IFilter** filter);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
+                                   const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
+    HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) override;
+    HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
+    HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;
+    HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) override;
+
+    // Bytes read from the file at a time.
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+private:
+    enum Encoding { utf8, utf16LittleEndian, utf16BigEndian };
+
+    explicit CPlainTextFilter(int descriptor);
+    ~CPlainTextFilter();
+
+    bool ensureBytes(std::size_t wanted);
+    int decodeCharacter(WCHAR* units);
+    int nextCharacter(WCHAR* units);
+    bool peekUnit(WCHAR& unit);
+    bool chunkUnitAvailable(WCHAR& unit);
+    void takeChunkUnit(WCHAR unit);
+    void detectByteOrderMark();
+
+    std::atomic<ULONG> m_references{1};
+    int m_descriptor;
+    Encoding m_encoding = utf8;
+    bool m_started = false;
+    bool m_endOfFile = false;
+    bool m_readFailed = false;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    // The decoded character after a CR, when it was not LF.
+    WCHAR m_ahead[2] = {0, 0};
+    int m_aheadCount = 0;
+    // Units of the current character not handed out yet.
+    WCHAR m_pending[2] = {0, 0};
+    int m_pendingCount = 0;
+    int m_pendingPosition = 0;
+    ULONG m_chunkId = 0;
+    bool m_inChunk = false;
+    bool m_chunkDone = false;
+    bool m_chunkHasText = false;
+    bool m_atLineStart = true;
+    bool m_emptyLineSeen = false;
+    unsigned char m_bytes[blockSize + 8];
+};

@@ -1,0 +1,19 @@
+// Loading system libraries by name. The layer knows one: "query.dll", the
+// indexing library, whose "LoadIFilter" is Win32Filter.h's.
+#pragma once
+
+#include <cstdint>
+
+#include "Win32Base.h"
+
+typedef struct ModuleRecord* HMODULE;
+typedef std::intptr_t (*FARPROC)();
+
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+
+// Names compare without regard to ASCII case; anything else is
+// ERROR_MOD_NOT_FOUND.
+HMODULE LoadLibraryA(LPCSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);

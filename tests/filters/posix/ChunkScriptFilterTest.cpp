@@ -1,0 +1,96 @@
+// The chunk-script filter's values and its refusal of scripts it cannot read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "filters/CChunkScriptFilter.h"
+#include "ifilter/PropertyText.h"
+#include "text/DInlineString.h"
+
+namespace {
+
+// The text of the value that the one-chunk script hands out.
+std::string valueText(const std::string& valueLine)
+{
+    IFilter* filter = nullptr;
+    EXPECT_EQ(CChunkScriptFilter::createFromText("chunk value none propid=2\n" + valueLine + "\n", &filter),
+              S_OK);
+    if (filter == nullptr) return "<no filter>";
+    STAT_CHUNK stat;
+    EXPECT_EQ(filter->GetChunk(&stat), S_OK);
+    PROPVARIANT* value = nullptr;
+    EXPECT_EQ(filter->GetValue(&value), S_OK);
+    DString80 text;
+    propVariantText(value, text);
+    std::string result(text.text(), static_cast<std::size_t>(text.length()));
+    if (value != nullptr) result += " vt=" + std::to_string(value->vt);
+    PROPVARIANT* again = nullptr;
+    EXPECT_EQ(filter->GetValue(&again), FILTER_E_NO_MORE_VALUES);
+    EXPECT_EQ(again, nullptr);
+    PropVariantClear(value);
+    CoTaskMemFree(value);
+    filter->Release();
+    return result;
+}
+
+struct ValueCase {
+    const char* name;
+    const char* line;
+    const char* text;
+};
+
+class ChunkScriptValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ChunkScriptValue, HandsOutTheTypedValue)
+{
+    EXPECT_EQ(valueText(GetParam().line), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ChunkScriptValue,
+    ::testing::Values(ValueCase{"Lpwstr", "value LPWSTR A\\u00e9\\U0001F600", "A\xC3\xA9\xF0\x9F\x98\x80 vt=31"},
+                      ValueCase{"Bstr", "value BSTR b\\sc", "b c vt=8"},
+                      ValueCase{"LpstrBytes", "value LPSTR x\\x41", "xA vt=30"},
+                      ValueCase{"I2", "value I2 -2", "-2 vt=2"},
+                      ValueCase{"I4", "value I4 0x7fffffff", "2147483647 vt=3"},
+                      ValueCase{"UI4", "value UI4 4294967295", "-1 vt=19"},
+                      ValueCase{"I8", "value I8 -9000000000", "-9000000000 vt=20"},
+                      ValueCase{"UI1", "value UI1 255", "255 vt=17"},
+                      ValueCase{"BoolFalse", "value BOOL false", "0 vt=11"},
+                      ValueCase{"FileTimeTicks", "value FILETIME 129383468030000000", "2011-01-01 09:13:23Z vt=64"},
+                      ValueCase{"Blob", "value BLOB 3", "VT_BLOB vt=65"},
+                      ValueCase{"R8", "value R8 1.5", " vt=5"},
+                      ValueCase{"Empty", "value EMPTY", " vt=0"},
+                      ValueCase{"Stream", "value VT 66", "VT_STREAM vt=66"}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+
+class ChunkScriptRefused : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChunkScriptRefused, AsAnUnknownFormat)
+{
+    IFilter* filter = reinterpret_cast<IFilter*>(1);
+    EXPECT_EQ(CChunkScriptFilter::createFromText(GetParam(), &filter), FILTER_E_UNKNOWNFORMAT);
+    EXPECT_EQ(filter, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ChunkScriptRefused,
+                         ::testing::Values("bogus line\n", "text before any chunk\n",
+                                           "chunk text none\ntext bad \\q escape\n",
+                                           "chunk text sideways\n", "chunk value none propid=x\n",
+                                           "chunk value none\nvalue NOPE 1\n",
+                                           "chunk-error 0x1\n", "chunk-error E_FAIL x0\n",
+                                           "chunk text none\ntext/repeat=0 a\n",
+                                           "chunk text none\ntext \xC3\n"));
+
+TEST(ChunkScriptLoad, ResultAndThrowAreTheScriptsChoice)
+{
+    IFilter* filter = nullptr;
+    EXPECT_EQ(CChunkScriptFilter::createFromText("load-result FILTER_E_PASSWORD\n", &filter),
+              FILTER_E_PASSWORD);
+    EXPECT_EQ(filter, nullptr);
+    EXPECT_THROW(CChunkScriptFilter::createFromText("chunk text none\nload-throw\n", &filter),
+                 std::exception);
+    EXPECT_EQ(filter, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The built-in ".txt" filter on real files: encodings, line ends, paragraphs
+// and the pieces its text comes in.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CPlainTextFilter.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+struct Chunk {
+    CHUNK_BREAKTYPE breakType;
+    std::u16string text;
+};
+
+std::string write(const ScratchFolder& folder, const std::string& name, const std::string& bytes)
+{
+    const std::string path = (folder.path() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Every chunk of the file, asking for text in pieces of `offer` units;
+// the sizes of the pieces go to pieces when given.
+std::vector<Chunk> chunksOf(const std::string& path, ULONG offer, std::vector<ULONG>* pieces = nullptr)
+{
+    std::vector<Chunk> chunks;
+    void* loaded = nullptr;
+    const std::u16string name(path.begin(), path.end());
+    EXPECT_EQ(LoadIFilter(name.c_str(), nullptr, &loaded), S_OK);
+    IFilter* filter = static_cast<IFilter*>(loaded);
+    if (filter == nullptr) return chunks;
+    ULONG flags = 99;
+    EXPECT_EQ(filter->Init(0x2B2, 0, nullptr, &flags), S_OK);
+    EXPECT_EQ(flags, 0u);
+    STAT_CHUNK stat;
+    HRESULT result;
+    while ((result = filter->GetChunk(&stat)) == S_OK) {
+        EXPECT_EQ(stat.flags, CHUNK_TEXT);
+        EXPECT_EQ(stat.idChunk, chunks.size() + 1);
+        Chunk chunk{stat.breakType, u""};
+        std::vector<WCHAR> buffer(offer + 1);
+        for (;;) {
+            ULONG count = offer;
+            result = filter->GetText(&count, buffer.data());
+            if (result == FILTER_E_NO_MORE_TEXT) break;
+            EXPECT_TRUE(result == S_OK || result == FILTER_S_LAST_TEXT) << result;
+            EXPECT_LE(count, offer);
+            if (pieces) pieces->push_back(count);
+            chunk.text.append(buffer.data(), count);
+        }
+        PROPVARIANT* value = nullptr;
+        EXPECT_EQ(filter->GetValue(&value), FILTER_E_NO_VALUES);
+        chunks.push_back(chunk);
+    }
+    EXPECT_EQ(result, FILTER_E_END_OF_CHUNKS);
+    EXPECT_EQ(filter->GetChunk(&stat), FILTER_E_END_OF_CHUNKS);
+    filter->Release();
+    return chunks;
+}
+
+struct FileCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::u16string> paragraphs;
+};
+
+class PlainTextFilter : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(PlainTextFilter, ChunksAreTheParagraphs)
+{
+    ScratchFolder folder("plaintext");
+    const std::string path = write(folder, "file.txt", GetParam().bytes);
+    // Whole pieces, and pieces of three units, give the same chunks.
+    for (ULONG offer : {1024u, 3u}) {
+        const std::vector<Chunk> chunks = chunksOf(path, offer);
+        ASSERT_EQ(chunks.size(), GetParam().paragraphs.size()) << offer;
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            EXPECT_EQ(chunks[i].breakType, i == 0 ? CHUNK_NO_BREAK : CHUNK_EOP);
+            EXPECT_EQ(chunks[i].text, GetParam().paragraphs[i]) << offer << " chunk " << i;
+        }
+    }
+}
+
+std::string utf16le(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string utf16be(const std::u16string& text)
+{
+    std::string bytes = "\xFE\xFF";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit >> 8);
+        bytes += static_cast<char>(unit & 0xFF);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PlainTextFilter,
+    ::testing::Values(
+        FileCase{"Utf8", "h\xC3\xA9llo\nworld\n\nnext \xF0\x9F\x98\x80", {u"h\u00E9llo\nworld\n\n", u"next \U0001F600"}},
+        FileCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" "a\n\nb", {u"a\n\n", u"b"}},
+        FileCase{"Utf16LittleEndian", utf16le(u"a\r\nb\r\n\r\n\u00E9\U0001F600"), {u"a\nb\n\n", u"\u00E9\U0001F600"}},
+        FileCase{"Utf16BigEndian", utf16be(u"x\ry\r\rz\u20AC"), {u"x\ny\n\n", u"z\u20AC"}},
+        FileCase{"Utf16LoneSurrogatesKept", utf16le(u"a\xD83D" u"b\xDE00"), {u"a\xD83D" u"b\xDE00"}},
+        FileCase{"Utf16OddByteAtTheEnd", utf16le(u"a") + "b", {u"a\xFFFD"}},
+        FileCase{"CrLf", "a\r\n\r\nb\r\n", {u"a\n\n", u"b\n"}},
+        FileCase{"Cr", "a\r\rb\r", {u"a\n\n", u"b\n"}},
+        FileCase{"CrCrLf", "a\r\r\nb", {u"a\n\n", u"b"}},
+        FileCase{"ManyEmptyLines", "a\n\n\n\nb\n\nc", {u"a\n\n\n\n", u"b\n\n", u"c"}},
+        FileCase{"LeadingEmptyLines", "\n\nb", {u"\n\n", u"b"}},
+        FileCase{"SpacesMakeNoEmptyLine", "a\n \nb", {u"a\n \nb"}},
+        FileCase{"Empty", "", {}},
+        FileCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
+        FileCase{"InvalidUtf8IsWindows1252", "a\xE9" "b\x80\x81\xC3", {u"a\u00E9b\u20AC\u0081\u00C3"}},
+        FileCase{"EncodedSurrogateIsNotUtf8", "\xED\xA0\x80!", {u"\u00ED\u00A0\u20AC!"}},
+        FileCase{"OverlongIsNotUtf8", "\xC0\xAF", {u"\u00C0\u00AF"}},
+        FileCase{"TruncatedSequenceAtTheEnd", "ok\xE2\x82", {u"ok\u00E2\u201A"}}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(PlainTextPieces, PairsStayTogetherWhenTheyCan)
+{
+    ScratchFolder folder("plaintextpieces");
+    const std::string path = write(folder, "pair.txt", "abcd\xF0\x9F\x98\x80" "ef");
+    std::vector<ULONG> pieces;
+    const std::vector<Chunk> chunks = chunksOf(path, 5, &pieces);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].text, u"abcd\U0001F600ef");
+    EXPECT_EQ(pieces, (std::vector<ULONG>{4, 4}));
+}
+
+TEST(PlainTextPieces, CharactersAcrossTheFilesReadBlocks)
+{
+    ScratchFolder folder("plaintextblocks");
+    // A four-byte and a CR LF pair at every offset around the first block's end.
+    for (std::size_t prefix = CPlainTextFilter::blockSize - 4; prefix <= CPlainTextFilter::blockSize + 10;
+         ++prefix) {
+        const std::string path =
+            write(folder, "block.txt", std::string(prefix, 'a') + "\xF0\x9F\x98\x80\r\nz\xC3\xA9");
+        const std::vector<Chunk> chunks = chunksOf(path, 1024);
+        ASSERT_EQ(chunks.size(), 1u);
+        EXPECT_EQ(chunks[0].text, std::u16string(prefix, u'a') + u"\U0001F600\nz\u00E9") << prefix;
+    }
+}
+
+TEST(PlainTextOpen, MissingFileFailsTheLoad)
+{
+    void* filter = reinterpret_cast<void*>(1);
+    EXPECT_EQ(LoadIFilter(u"/nonexistent/osv/none.txt", nullptr, &filter), STG_E_FILENOTFOUND);
+    EXPECT_EQ(filter, nullptr);
+    ScratchFolder folder("plaintextfolder");
+    std::filesystem::create_directory(folder.path() / "dir.txt");
+    const std::string path = (folder.path() / "dir.txt").string();
+    EXPECT_EQ(LoadIFilter(std::u16string(path.begin(), path.end()).c_str(), nullptr, &filter),
+              STG_E_ACCESSDENIED);
+}
+
+}  // namespace

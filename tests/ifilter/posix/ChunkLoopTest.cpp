@@ -1,0 +1,261 @@
+// The chunk loop driven by chunk scripts: the error budget, break types,
+// text pieces, values and the chunk dump.
+#include <gtest/gtest.h>
+
+#include "posix/ScriptedDocument.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+class ChunkLoop : public ::testing::Test {
+protected:
+    // Opens the script as a document and runs the loop over it.
+    void run(const std::string& script)
+    {
+        const std::string path = writeScript(m_folder, "doc.cks", script);
+        ASSERT_TRUE(m_client.open(path.c_str()));
+        EXPECT_TRUE(m_client.parse());
+    }
+
+    std::vector<std::string> events(std::initializer_list<std::string> list) { return list; }
+
+    ScratchFolder m_folder{"chunkloop"};
+    ScriptedFilters m_filters;
+    RecordingClient m_client;
+};
+
+TEST_F(ChunkLoop, GivesUpOnTheSixtyFifthFailedGetChunk)
+{
+    LogCapture capture;
+    run("chunk-error FILTER_E_ACCESS x1000\n");
+    EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 65);
+    const std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(countLines(lines, "\tIFilter::GetChunk returned FILTER_E_ACCESS(0x80041703)\r\n"), 65);
+    EXPECT_EQ(countLines(lines, "\tGiving up -- too many errors\r\n"), 1);
+    EXPECT_EQ(m_client.m_events, events({"begin"}));
+}
+
+TEST_F(ChunkLoop, SixtyFourFailuresAreToleratedAcrossTheDocument)
+{
+    run("chunk-error FILTER_E_ACCESS x30\n"
+        "chunk text none\ntext one\n"
+        "chunk-error FILTER_E_PASSWORD x34\n"
+        "chunk text eow\ntext two\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "text:one", "eow", "text:two"}));
+    EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 30 + 1 + 34 + 1 + 1);
+}
+
+TEST_F(ChunkLoop, EFailFirstEndsAtOnce)
+{
+    run("chunk-error E_FAIL\nchunk text none\ntext never\n");
+    EXPECT_EQ(m_client.m_events, events({"begin"}));
+    EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 1);
+}
+
+TEST_F(ChunkLoop, EndOfChunksKeepsWhatWasRead)
+{
+    run("chunk text none\ntext kept\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "text:kept"}));
+    EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 2);
+}
+
+TEST_F(ChunkLoop, BreakTypesBecomeEvents)
+{
+    run("chunk text eow\ntext a\n"
+        "chunk text eos\ntext b\n"
+        "chunk text eop\ntext c\n"
+        "chunk text eoc\ntext d\n"
+        "chunk text none\ntext e\n"
+        "chunk text 9\ntext f\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "eow", "text:a", "eos", "text:b", "eop", "text:c",
+                                         "eoc", "text:d", "text:e", "text:f"}));
+}
+
+TEST_F(ChunkLoop, TextArrivesInTheOfferedPieces)
+{
+    LogCapture capture;
+    run("chunk text none\ntext/repeat=2058 x\n");
+    ASSERT_EQ(m_client.m_events.size(), 4u);
+    EXPECT_EQ(m_client.m_events[1], "text:" + std::string(1024, 'x'));
+    EXPECT_EQ(m_client.m_events[2], "text:" + std::string(1024, 'x'));
+    EXPECT_EQ(m_client.m_events[3], "text:" + std::string(10, 'x'));
+    EXPECT_EQ(ScriptedFilters::last()->getTextCalls(), 4);
+    const std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(countLines(lines, "\tChars:  1,024 (0x400)\r\n"), 2);
+    EXPECT_EQ(countLines(lines, "\tText:   xxxxxxxxxx \r\n"), 1);
+    EXPECT_EQ(countLines(lines, "\tText:  " + std::string(32, 'x') + "..." + std::string(32, 'x') + " \r\n"),
+              2);
+}
+
+TEST_F(ChunkLoop, LongPiecesAreLoggedByTheirEnds)
+{
+    LogCapture capture;
+    std::string text;
+    for (int i = 0; i < 70; ++i) text += static_cast<char>('A' + i % 26);
+    run("chunk text none\ntext " + text + "\nchunk text none\ntext " + text.substr(0, 64) + "\n");
+    // More than 64 units: the first 32, "...", then the 32 that end one before the last.
+    EXPECT_EQ(countLines(capture.lines(),
+                         "\tText:  " + text.substr(0, 32) + "..." + text.substr(37, 32) + " \r\n"),
+              1);
+    EXPECT_EQ(countLines(capture.lines(), "\tText:   " + text.substr(0, 64) + " \r\n"), 1);
+}
+
+TEST_F(ChunkLoop, LastTextCountsAsTextAndFailuresEndOnlyTheirChunk)
+{
+    LogCapture capture;
+    run("chunk text none\ntext/result=FILTER_S_LAST_TEXT one\n"
+        "chunk text eow\ntext two\ntext-error FILTER_E_ACCESS\ntext lost\n"
+        "chunk text eow\ntext three\n");
+    EXPECT_EQ(m_client.m_events,
+              events({"begin", "text:one", "eow", "text:two", "eow", "text:three"}));
+    EXPECT_EQ(countLines(capture.lines(), "\tIFilter::GetText returned FILTER_E_ACCESS(0x80041703)\r\n"),
+              1);
+}
+
+TEST_F(ChunkLoop, ValuesAreNamedByIdOrName)
+{
+    LogCapture capture;
+    run("chunk value none propid=2\nvalue LPWSTR Hello\n"
+        "chunk value none propid=2\nvalue LPWSTR\n"
+        "chunk value none propid=4 guid=d5cdd505-2e9c-101b-9397-08002b2cf9ae\nvalue LPSTR Ann\n"
+        "chunk value none name=Custom\\sName\nvalue I4 -7\n"
+        "chunk value none propid=99\nvalue LPWSTR orphan\n"
+        "chunk value none propid=3\nvalue R8 2.5\n"
+        "chunk value none propid=5\nvalue LPWSTR \\s\\t\n");
+    EXPECT_EQ(m_client.m_events,
+              events({"begin", "property:Title=Hello", "property:Author=Ann",
+                      "property:Custom Name=-7"}));
+    const std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(countLines(lines, "\tField:  name=  Title\r\n"), 2);
+    EXPECT_EQ(countLines(lines, "\t        value= Hello\r\n"), 1);
+    EXPECT_EQ(countLines(lines, "\tUnrecognized property id:  99 (0x63)\r\n"), 1);
+}
+
+TEST_F(ChunkLoop, FailedOrMissingValuesAreSkipped)
+{
+    LogCapture capture;
+    run("chunk value none propid=2\nvalue-error FILTER_E_ACCESS\n"
+        "chunk value none propid=2\nvalue-null\n"
+        "chunk owned none propid=2\nvalue LPWSTR never\n"
+        "chunk value eow propid=3\nvalue LPWSTR Topic\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "eow", "property:Subject=Topic"}));
+    EXPECT_EQ(ScriptedFilters::last()->getValueCalls(), 3);
+    const std::vector<std::string> lines = capture.lines();
+    EXPECT_EQ(countLines(lines, "\tIFilter::GetValue returned FILTER_E_ACCESS(0x80041703)\r\n"), 1);
+    EXPECT_EQ(countLines(lines, "\tIFilter::GetValue returned S_OK(0x0)\r\n"), 1);
+}
+
+TEST_F(ChunkLoop, BoolAndLargeUnsignedValuesRenderAsMinusOne)
+{
+    run("chunk value none name=Flag\nvalue BOOL true\n"
+        "chunk value none name=Count\nvalue UI4 4294967295\n"
+        "chunk value none name=Saved\nvalue FILETIME 2011-01-01T09:13:23Z\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "property:Flag=-1", "property:Count=-1",
+                                         "property:Saved=2011-01-01 09:13:23Z"}));
+}
+
+TEST_F(ChunkLoop, DumpsEveryChunk)
+{
+    LogCapture capture;
+    run("chunk text eop id=7 locale=1033 source=3 start=4 length=5\ntext a\n"
+        "chunk value none propid=2 guid=f29f85e0-4ff9-1068-ab91-08002b27b3d9\nvalue LPWSTR T\n"
+        "chunk 7 none name=Owner\nvalue LPWSTR N\n");
+    const std::vector<std::string> lines = capture.lines();
+    const int first = indexOf(lines, "\tChunk: \r\n");
+    ASSERT_GE(first, 1);
+    EXPECT_EQ(lines[first - 1], "\tGetChunk returned 0 (0x0)\r\n");
+    const std::vector<std::string> dump(lines.begin() + first, lines.begin() + first + 10);
+    EXPECT_EQ(dump, (std::vector<std::string>{
+                        "\tChunk: \r\n",
+                        "\t  Id:              7 (0x7)\r\n",
+                        "\t  Flags:           1 CHUNK_TEXT\r\n",
+                        "\t  Break type:      3 (0x3)\r\n",
+                        "\t  Locale:          1,033 (0x409)\r\n",
+                        "\t  idChunkSource:   3 (0x3)\r\n",
+                        "\t  cwcStartSource:  4 (0x4)\r\n",
+                        "\t  cwcLenSource:    5 (0x5)\r\n",
+                        "\t  PropertyID:      19 (0x13)\r\n",
+                        "\t  guidPropSet:     PSGUID_STORAGE = b725f130-47ef-101a-a5f102608c9eebac\r\n"}));
+    EXPECT_EQ(countLines(lines, "\t  guidPropSet:     f29f85e0-4ff9-1068-ab9108002b27b3d9\r\n"), 1);
+    // After the failed call at the end the dump shows the last chunk again.
+    EXPECT_EQ(countLines(lines, "\t  Flags:           7 CHUNK_TEXT CHUNK_VALUE CHUNK_FILTER_OWNED_VALUE\r\n"), 2);
+    EXPECT_EQ(countLines(lines, "\t  PropertyName:    Owner\r\n"), 2);
+    EXPECT_EQ(countLines(lines, "\t  Id:              3 (0x3)\r\n"), 2);
+}
+
+TEST_F(ChunkLoop, OlePropertiesAreAskedForFirst)
+{
+    LogCapture capture;
+    const std::string path = writeScript(m_folder, "ole.cks", "init-flags ole\nchunk text none\ntext a\n");
+    ASSERT_TRUE(m_client.open(path.c_str()));
+    const std::vector<std::string> opened = capture.lines();
+    const int flags = indexOf(opened, "Flags:  1 (0x1)\r\n");
+    ASSERT_GE(flags, 0);
+    ASSERT_LT(flags + 1, static_cast<int>(opened.size()));
+    EXPECT_EQ(opened[flags + 1], "    -> IFILTER_FLAGS_OLE_PROPERTIES\r\n");
+    m_client.parse();
+    const std::vector<std::string> lines = capture.lines();
+    const int unable = indexOf(lines, "\t\tUnable to open " + path + "\r\n");
+    ASSERT_GE(unable, 0);
+    EXPECT_LT(unable, indexOf(lines, "\tCalling GetChunk...\r\n"));
+    EXPECT_EQ(m_client.m_events, events({"begin", "text:a"}));
+}
+
+// What the filter hands over is never lost or read past.
+TEST_F(ChunkLoop, SurrogatePairSplitByThePieceLimitStaysWhole)
+{
+    run("chunk text none\ntext/repeat=1023 a\ntext \\U0001F600b\n");
+    EXPECT_EQ(m_client.m_text, std::string(1023, 'a') + "\xF0\x9F\x98\x80" + "b");
+    ASSERT_EQ(m_client.m_events.size(), 3u);
+    EXPECT_EQ(m_client.m_events[1], "text:" + std::string(1023, 'a'));
+    EXPECT_EQ(m_client.m_events[2], "text:\xF0\x9F\x98\x80" "b");
+}
+
+TEST_F(ChunkLoop, PairSplitBetweenScriptPiecesIsJoined)
+{
+    run("chunk text none\ntext x\\ud83d\ntext \\ude00y\n");
+    EXPECT_EQ(m_client.m_text, "x\xF0\x9F\x98\x80y");
+}
+
+TEST_F(ChunkLoop, HighSurrogateEndingTheChunkIsPassedOnAlone)
+{
+    run("chunk text none\ntext x\\ud83d\nchunk text none\ntext z\n");
+    EXPECT_EQ(m_client.m_events,
+              events({"begin", "text:x", "text:\xED\xA0\xBD", "text:z"}));
+}
+
+TEST_F(ChunkLoop, NulUnitsAreDropped)
+{
+    run("chunk text none\ntext \\0abc\ntext a\\0b\\0\\0c\ntext \\0\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "text:abc", "text:abc", "text:"}));
+}
+
+TEST_F(ChunkLoop, OverstatedCountsAreCutToWhatWasOffered)
+{
+    run("chunk text none\ntext/repeat=1024,claim=5000 q\n");
+    ASSERT_EQ(m_client.m_events.size(), 2u);
+    EXPECT_EQ(m_client.m_events[1], "text:" + std::string(1024, 'q'));
+}
+
+TEST_F(ChunkLoop, EightBitValuesBecomeUtf8)
+{
+    run("chunk value none propid=2\nvalue LPSTR Caf\\xe9\n"
+        "chunk value none propid=3\nvalue LPSTR Café\n"
+        "chunk value none propid=4\nvalue LPSTR \\x80uro\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "property:Title=Caf\xC3\xA9",
+                                         "property:Subject=Caf\xC3\xA9",
+                                         "property:Author=\xE2\x82\xACuro"}));
+}
+
+TEST_F(ChunkLoop, NullStringPointersRenderEmpty)
+{
+    LogCapture capture;
+    run("chunk value none propid=2\nvalue LPWSTR @null\n"
+        "chunk value none propid=3\nvalue BSTR @null\n"
+        "chunk value none propid=4\nvalue LPSTR @null\n"
+        "chunk value none propid=5\nvalue BSTR Words\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "property:Keywords=Words"}));
+    EXPECT_EQ(countLines(capture.lines(), "\t        value= \r\n"), 3);
+}
+
+}  // namespace

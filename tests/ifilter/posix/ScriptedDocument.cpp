@@ -1,0 +1,82 @@
+#include "posix/ScriptedDocument.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "FilterRegistry.h"
+
+namespace {
+
+CChunkScriptFilter* lastFilter = nullptr;
+
+void forgetLast()
+{
+    if (lastFilter != nullptr) lastFilter->Release();
+    lastFilter = nullptr;
+}
+
+HRESULT recordingFactory(LPCWSTR path, IFilter** filter)
+{
+    const HRESULT result = CChunkScriptFilter::create(path, filter);
+    if (SUCCEEDED(result) && *filter != nullptr) {
+        forgetLast();
+        lastFilter = static_cast<CChunkScriptFilter*>(*filter);
+        lastFilter->AddRef();
+    }
+    return result;
+}
+
+}  // namespace
+
+void RecordingClient::onText(const char* text, std::int32_t length)
+{
+    m_events.push_back("text:" + std::string(text, static_cast<std::size_t>(length)));
+    m_text.append(text, static_cast<std::size_t>(length));
+}
+
+void RecordingClient::onProperty(const char* name, const char* value)
+{
+    m_events.push_back(std::string("property:") + name + "=" + value);
+}
+
+void RecordingClient::onEndOfChapter() { m_events.push_back("eoc"); }
+void RecordingClient::onEndOfParagraph() { m_events.push_back("eop"); }
+void RecordingClient::onEndOfSentence() { m_events.push_back("eos"); }
+void RecordingClient::onEndOfWord() { m_events.push_back("eow"); }
+void RecordingClient::onBeginParse() { m_events.push_back("begin"); }
+
+ScriptedFilters::ScriptedFilters()
+{
+    registerInProcessFilter(".cks", &recordingFactory);
+}
+
+ScriptedFilters::~ScriptedFilters()
+{
+    registerInProcessFilter(".cks", nullptr);
+    forgetLast();
+}
+
+CChunkScriptFilter* ScriptedFilters::last()
+{
+    return lastFilter;
+}
+
+std::string writeScript(const ScratchFolder& folder, const std::string& name,
+                        const std::string& script)
+{
+    const std::filesystem::path path = folder.path() / name;
+    std::ofstream out(path, std::ios::binary);
+    out << script;
+    return path.string();
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+int indexOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+}
