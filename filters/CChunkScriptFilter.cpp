@@ -547,30 +547,6 @@ HRESULT CChunkScriptFilter::createFromText(const std::string& script, IFilter** 
     return result;
 }
 
-HRESULT CChunkScriptFilter::QueryInterface(REFIID iid, void** object)
-{
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFilter) {
-        *object = static_cast<IFilter*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CChunkScriptFilter::AddRef()
-{
-    return ++m_references;
-}
-
-ULONG CChunkScriptFilter::Release()
-{
-    const ULONG left = --m_references;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT CChunkScriptFilter::Init(ULONG grfFlags, ULONG, const FULLPROPSPEC*, ULONG* pFlags)
 {
     m_initFlagsSeen = grfFlags;

@@ -2,14 +2,14 @@
 // so that tests can drive every path of a filter's caller from a file.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/CFilterObject.h"
 
-class CChunkScriptFilter final : public IFilter {
+class CChunkScriptFilter final : public CFilterObject {
 public:
     // The filter for the script at path, with one reference for the caller.
     // FILTER_E_UNKNOWNFORMAT for a script that does not parse, the script's
@@ -17,10 +17,6 @@ public:
     static HRESULT create(LPCWSTR path, IFilter** filter);
     // The same over script text, for callers that hold it in memory.
     static HRESULT createFromText(const std::string& script, IFilter** filter);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
                                    const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
@@ -68,9 +64,8 @@ public:
 
 private:
     CChunkScriptFilter() = default;
-    ~CChunkScriptFilter() = default;
+    ~CChunkScriptFilter() override = default;
 
-    std::atomic<ULONG> m_references{1};
     ULONG m_initFlags = 0;
     HRESULT m_initResult = S_OK;
     std::vector<Chunk> m_chunks;

@@ -60,30 +60,6 @@ CPlainTextFilter::~CPlainTextFilter()
     close(m_descriptor);
 }
 
-HRESULT CPlainTextFilter::QueryInterface(REFIID iid, void** object)
-{
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFilter) {
-        *object = static_cast<IFilter*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CPlainTextFilter::AddRef()
-{
-    return ++m_references;
-}
-
-ULONG CPlainTextFilter::Release()
-{
-    const ULONG left = --m_references;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT CPlainTextFilter::Init(ULONG, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
                                ULONG* pFlags)
 {

@@ -8,19 +8,15 @@
 // stays the same whatever its size.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 #include "PlatformSurface.h"
+#include "platform/CFilterObject.h"
 
-class CPlainTextFilter final : public IFilter {
+class CPlainTextFilter final : public CFilterObject {
 public:
     // The filter over the file at path, with one reference for the caller.
     static HRESULT create(LPCWSTR path, IFilter** filter);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
                                    const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
@@ -36,7 +32,7 @@ private:
     enum Encoding { utf8, utf16LittleEndian, utf16BigEndian };
 
     explicit CPlainTextFilter(int descriptor);
-    ~CPlainTextFilter();
+    ~CPlainTextFilter() override;
 
     bool ensureBytes(std::size_t wanted);
     int decodeCharacter(WCHAR* units);
@@ -46,7 +42,6 @@ private:
     void takeChunkUnit(WCHAR unit);
     void detectByteOrderMark();
 
-    std::atomic<ULONG> m_references{1};
     int m_descriptor;
     Encoding m_encoding = utf8;
     bool m_started = false;
