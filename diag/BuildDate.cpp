@@ -1,0 +1,6 @@
+#include "diag/BuildDate.h"
+
+const char* buildDate()
+{
+    return __DATE__;
+}
