@@ -9,6 +9,7 @@
 #include "io/StreamBytes.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/TemporaryFolderSetting.h"
 
 namespace {
 
@@ -28,26 +29,6 @@ void writeUnevenly(CWriter& sink, const std::string& bytes)
         at += n;
     }
 }
-
-// Points the system's temporary folder elsewhere for the life of the object.
-class TemporaryFolderSetting {
-public:
-    explicit TemporaryFolderSetting(const std::string& folder)
-    {
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* old = std::getenv(name);
-            m_saved.push_back({name, old ? old : ""});
-            _putenv_s(name, folder.c_str());
-        }
-    }
-    ~TemporaryFolderSetting()
-    {
-        for (const auto& entry : m_saved) _putenv_s(entry.first.c_str(), entry.second.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_saved;
-};
 
 TEST(CWriterToTemp, SmallOutputStaysInMemory)
 {

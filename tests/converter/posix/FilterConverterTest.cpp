@@ -15,6 +15,7 @@
 #include "ifilter/posix/ScriptedDocument.h"
 #include "support/FakeEngineStream.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolderSetting.h"
 
 using FileParsers::CFilterConverter;
 
@@ -241,26 +242,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterConverterCom,
                                            ComCase{"AlreadyMultithreaded", ComBefore::multithreaded, false, true},
                                            ComCase{"SingleThreadedApartment", ComBefore::apartment, false, false}),
                          [](const ::testing::TestParamInfo<ComCase>& info) { return std::string(info.param.label); });
-
-// Points the system's temporary folder elsewhere for the life of the object.
-class TemporaryFolderSetting {
-public:
-    explicit TemporaryFolderSetting(const std::string& folder)
-    {
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* old = std::getenv(name);
-            m_saved.push_back({name, old ? old : ""});
-            _putenv_s(name, folder.c_str());
-        }
-    }
-    ~TemporaryFolderSetting()
-    {
-        for (const auto& entry : m_saved) _putenv_s(entry.first.c_str(), entry.second.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_saved;
-};
 
 TEST_F(FilterConverter, OutputPast16MiBSpillsReadsBackCompleteAndIsDeletedWithTheConverter)
 {
