@@ -72,6 +72,68 @@ struct OptionsRecord {
     std::uint8_t body[6996];
 };
 
+// The reply to one block request.
+struct BlockRecord {
+    std::int32_t count;
+    std::int32_t capacity;
+    char* buffer;
+    std::uint8_t opaque[24];
+    std::int32_t progress;
+    std::uint8_t reserved44[4];
+};
+
+// A repositioning request; only the first word is read (0: the start).
+struct PositionRecord {
+    std::int32_t words[6];
+};
+
+// What the engine hands makeViewer for one document.
+struct ViewerRequest {
+    std::uint8_t reserved0[8];
+    const InputStreamRecord* input;
+    std::uint8_t reserved16[8];
+    std::int64_t requestData;
+    std::int32_t requestValue;
+    std::uint8_t reserved36[4];
+    std::int32_t outputFormat;
+    std::uint8_t reserved44[4];
+    const OptionsRecord* options;
+};
+
+// The callbacks of the viewer-info record (C calling convention).
+typedef void* (*MakeViewerCallback)(const ViewerRequest* request);
+typedef void (*ViewerDestroyCallback)(void* handle);
+typedef void (*ViewerReadCallback)(void* handle, BlockRecord* block);
+typedef void (*ViewerSeekCallback)(void* handle, const PositionRecord* position);
+typedef void (*ViewerInfoCallback)(void* handle, DocInfoRecord* info);
+// The record's first 8 bytes hold the engine's line function, or null.
+typedef void (*ViewerSetDebugLogCallback)(const void* record);
+
+// The plug-in's self-description, filled by oslMakeViewerInfo. The engine's
+// record may be longer; bytes not named here are never touched.
+struct ViewerInfo {
+    std::uint8_t engine0[4];
+    char typeName[40];
+    std::uint16_t typeId;
+    char buildStamp[40];
+    std::uint8_t reserved86[38];
+    std::int32_t blockSize;
+    std::uint8_t reserved128[32];
+    ViewerDestroyCallback destroyFn;
+    ViewerReadCallback readFn;
+    ViewerSeekCallback seekFn;
+    ViewerInfoCallback infoFn;
+    std::uint32_t flags;
+    std::uint8_t reserved196[76];
+    ViewerSetDebugLogCallback debugLogFn;
+    MakeViewerCallback makeViewerFn;
+    std::uint8_t reserved288[8];
+    std::int32_t typeId32;
+    std::uint8_t reserved300[4];
+};
+
+typedef std::int32_t (*MakeViewerInfoFunction)(std::int32_t viewerIndex, ViewerInfo* info);
+
 // Copies min(destination size, source size) bytes of a record whose 32-bit
 // size field lies at sizeOffset; a size field of 0 stands for defaultSize.
 // The destination keeps its own size field.
@@ -110,3 +172,29 @@ static_assert(offsetof(DocInfoRecord, typeName) == 1560, "layout");
 static_assert(offsetof(DocInfoRecord, flags) == 1600, "layout");
 static_assert(offsetof(DocInfoRecord, sizeField) == 1604, "layout");
 static_assert(offsetof(DocInfoRecord, size64) == 1608, "layout");
+
+static_assert(sizeof(BlockRecord) == 48, "BlockRecord is 48 bytes");
+static_assert(offsetof(BlockRecord, buffer) == 8, "layout");
+static_assert(offsetof(BlockRecord, opaque) == 16, "layout");
+static_assert(offsetof(BlockRecord, progress) == 40, "layout");
+
+static_assert(sizeof(PositionRecord) == 24, "PositionRecord is 24 bytes");
+
+static_assert(offsetof(ViewerRequest, input) == 8, "layout");
+static_assert(offsetof(ViewerRequest, requestData) == 24, "layout");
+static_assert(offsetof(ViewerRequest, requestValue) == 32, "layout");
+static_assert(offsetof(ViewerRequest, outputFormat) == 40, "layout");
+static_assert(offsetof(ViewerRequest, options) == 48, "layout");
+
+static_assert(offsetof(ViewerInfo, typeName) == 4, "layout");
+static_assert(offsetof(ViewerInfo, typeId) == 44, "layout");
+static_assert(offsetof(ViewerInfo, buildStamp) == 46, "layout");
+static_assert(offsetof(ViewerInfo, blockSize) == 124, "layout");
+static_assert(offsetof(ViewerInfo, destroyFn) == 160, "layout");
+static_assert(offsetof(ViewerInfo, readFn) == 168, "layout");
+static_assert(offsetof(ViewerInfo, seekFn) == 176, "layout");
+static_assert(offsetof(ViewerInfo, infoFn) == 184, "layout");
+static_assert(offsetof(ViewerInfo, flags) == 192, "layout");
+static_assert(offsetof(ViewerInfo, debugLogFn) == 272, "layout");
+static_assert(offsetof(ViewerInfo, makeViewerFn) == 280, "layout");
+static_assert(offsetof(ViewerInfo, typeId32) == 296, "layout");
