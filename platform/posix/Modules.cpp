@@ -1,16 +1,39 @@
-// The libraries the layer provides by name.
+// The libraries the layer provides by name, and shared libraries loaded by
+// path.
 #include <cstring>
+#include <dlfcn.h>
+#include <new>
+#include <string>
 #include <strings.h>
 
+#include "FilesCommon.h"
 #include "PlatformSurface.h"
 
 struct ModuleRecord {
     const char* name;
+    void* library;
 };
 
 namespace {
 
-ModuleRecord queryLibrary = {"query.dll"};
+ModuleRecord queryLibrary = {"query.dll", nullptr};
+
+HMODULE loadSharedLibrary(const std::string& path)
+{
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ModuleRecord* module = new (std::nothrow) ModuleRecord{nullptr, library};
+    if (module == nullptr) {
+        dlclose(library);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return module;
+}
 
 }  // namespace
 
@@ -20,8 +43,19 @@ HMODULE LoadLibraryA(LPCSTR name)
         SetLastError(ERROR_SUCCESS);
         return &queryLibrary;
     }
+    // Only a path names a shared library; bare names are not searched for.
+    if (name != nullptr && std::strchr(name, '/') != nullptr) return loadSharedLibrary(name);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
+}
+
+HMODULE LoadLibraryW(LPCWSTR name)
+{
+    if (name == nullptr) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return LoadLibraryA(posix_files::posixPath(name).c_str());
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
@@ -30,6 +64,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
         // Callers cast back to the function's own type, as on Windows.
         return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&LoadIFilter));
     }
+    if (module != nullptr && module->library != nullptr && name != nullptr) {
+        if (void* found = dlsym(module->library, name)) return reinterpret_cast<FARPROC>(found);
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     SetLastError(module == &queryLibrary ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
 }
@@ -37,6 +76,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 BOOL FreeLibrary(HMODULE module)
 {
     if (module == &queryLibrary) return TRUE;
+    if (module != nullptr && module->library != nullptr) {
+        dlclose(module->library);
+        delete module;
+        return TRUE;
+    }
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
 }

@@ -1,5 +1,5 @@
-// Loading system libraries by name. The layer knows one: "query.dll", the
-// indexing library, whose "LoadIFilter" is Win32Filter.h's.
+// Loading libraries. The layer knows one system library by name: "query.dll",
+// the indexing library, whose "LoadIFilter" is Win32Filter.h's.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,10 @@ typedef std::intptr_t (*FARPROC)();
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
-// Names compare without regard to ASCII case; anything else is
+// Names compare without regard to ASCII case. A name holding a '/' is the
+// path of a shared library, loaded as it is; anything else is
 // ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryA(LPCSTR name);
+HMODULE LoadLibraryW(LPCWSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "FilesCommon.h"
+#include "FilterModule.h"
 #include "FilterRegistry.h"
 #include "filters/CChunkScriptFilter.h"
 #include "ifilter/CIFilterClient.h"
@@ -134,6 +136,20 @@ TEST_F(FilterRegistry, QueryLibraryLeadsToLoadIFilter)
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(FreeLibrary(library));
     EXPECT_EQ(LoadLibraryA("other.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(FilterRegistry, PathLoadsASharedLibraryAndItsFunctions)
+{
+    const std::u16string path = posix_files::widePath(OSV_FILTER_MODULE_DIR "/libosv_chunk_script_filter.so");
+    HMODULE library = LoadLibraryW(path.c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(GetProcAddress(library, OSV_FILTER_MODULE_ENTRY), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "noSuchFunction"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    EXPECT_TRUE(FreeLibrary(library));
+
+    EXPECT_EQ(LoadLibraryA(OSV_FILTER_MODULE_DIR "/missing.so"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 

@@ -1,0 +1,32 @@
+// The plug-in library, loaded by path the way the engine loads it, and the
+// viewer description its entry point fills in.
+#pragma once
+
+#include <string>
+
+#include "platform/Platform.h"
+#include "plugin/HostRecords.h"
+
+class PluginLibrary {
+public:
+    // path: UTF-8. Loads the library and asks it for viewer 0.
+    explicit PluginLibrary(const std::string& path);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    // Loaded, the entry point found, and viewer 0 described.
+    bool isLoaded() const { return m_error.empty(); }
+    // Why it is not loaded, one line; empty when it is.
+    const std::string& error() const { return m_error; }
+    const ViewerInfo& info() const { return m_info; }
+    MakeViewerInfoFunction entry() const { return m_entry; }
+
+private:
+    void load(const std::string& path);
+
+    HMODULE m_module = nullptr;
+    MakeViewerInfoFunction m_entry = nullptr;
+    ViewerInfo m_info{};
+    std::string m_error;
+};
