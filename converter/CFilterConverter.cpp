@@ -36,9 +36,11 @@ CFilterConverter::CFilterConverter(const InputStreamRecord* input) : CConverterB
     }
 
     // Another apartment model already on this thread is no reason to
-    // decline: the filter is opened all the same, and only our own S_OK is
-    // balanced.
-    m_comInitialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED) == S_OK;
+    // decline: the filter is opened all the same. Every successful call, the
+    // S_FALSE of a thread already in the multithreaded apartment included,
+    // counts once and is balanced once, so the caller's COM state comes back
+    // as it was.
+    m_comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
 
     logLine("Opening filter...");
     setOpen(m_client.open(m_path.text()));

@@ -202,9 +202,6 @@ struct ComCase {
     const char* label;
     ComBefore before;
     bool balanced;
-    // An S_FALSE from the converter's call is left as it is: COM stays one
-    // level deeper on that thread.
-    bool levelLeft;
 };
 
 class FilterConverterCom : public FilterConverter, public ::testing::WithParamInterface<ComCase> {};
@@ -230,17 +227,17 @@ TEST_P(FilterConverterCom, OnlyItsOwnSuccessfulInitialisationIsUndone)
             converter.convert();
             EXPECT_EQ(readAll(converter.openOutputReader()), "a");
         }
-        // Undo our own initialisation; then a call is the first one unless
-        // the converter left a level behind.
+        // Undo our own initialisation; then a call is the first one again,
+        // since the converter left no level behind.
         if (c.before != ComBefore::none) CoUninitialize();
-        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), c.levelLeft ? S_FALSE : S_OK);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     }).join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilterConverterCom,
-                         ::testing::Values(ComCase{"FreshThread", ComBefore::none, true, false},
-                                           ComCase{"AlreadyMultithreaded", ComBefore::multithreaded, false, true},
-                                           ComCase{"SingleThreadedApartment", ComBefore::apartment, false, false}),
+                         ::testing::Values(ComCase{"FreshThread", ComBefore::none, true},
+                                           ComCase{"AlreadyMultithreaded", ComBefore::multithreaded, true},
+                                           ComCase{"SingleThreadedApartment", ComBefore::apartment, false}),
                          [](const ::testing::TestParamInfo<ComCase>& info) { return std::string(info.param.label); });
 
 TEST_F(FilterConverter, OutputPast16MiBSpillsReadsBackCompleteAndIsDeletedWithTheConverter)
