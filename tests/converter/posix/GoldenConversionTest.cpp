@@ -38,7 +38,7 @@ const Source sources[] = {
     {"sample", OSV_SAMPLES_DIR "/sample.txt"},
 };
 
-// Every code of the table in Part 2.1, and one that names no writer.
+// Every output code, and one that names no writer.
 const std::int32_t codes[] = {106, 107, 108, 202, 212, -212, 234, 238, 255, 256, 999};
 
 using GoldenParam = std::tuple<Source, std::int32_t>;
