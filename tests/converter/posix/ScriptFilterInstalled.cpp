@@ -1,0 +1,14 @@
+#include "ScriptFilterInstalled.h"
+
+#include "FilterRegistry.h"
+#include "filters/CChunkScriptFilter.h"
+
+ScriptFilterInstalled::ScriptFilterInstalled()
+{
+    registerInProcessFilter(".cks", &CChunkScriptFilter::create);
+}
+
+ScriptFilterInstalled::~ScriptFilterInstalled()
+{
+    registerInProcessFilter(".cks", nullptr);
+}
