@@ -3,6 +3,7 @@
 // LoadIFilter, from script files and from compound documents.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ifilter/QueryLibrary.h"
@@ -164,7 +165,7 @@ class ChunkScriptServerLoad : public ChunkScriptServer, public ::testing::WithPa
 TEST_P(ChunkScriptServerLoad, QueryLibraryLoadsTheRegisteredFilter)
 {
     const LoadCase& c = GetParam();
-    const std::wstring path = m_folder.path().wstring() + L"\\" + std::wstring(c.name, c.name + strlen(c.name));
+    const std::wstring path = m_folder.path().wstring() + L"\\" + std::wstring(c.name, c.name + std::strlen(c.name));
     if (c.content != nullptr) {
         m_folder.write(c.name, c.content);
     } else {
