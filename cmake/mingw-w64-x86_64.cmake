@@ -19,7 +19,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Tests run under Wine with a prefix of the build tree's own.
+# Tests run under Wine with a prefix of the build tree's own. Wine names
+# host files in the locale's character set: C.UTF-8 is there on every
+# machine, and non-ASCII file names need UTF-8.
 set(OSV_WINE /usr/lib/wine/wine64 CACHE FILEPATH "Wine loader that runs the Windows tests")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LANG=en_US.UTF-8 ${OSV_WINE})
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LANG=C.UTF-8 ${OSV_WINE})

@@ -1,5 +1,7 @@
 #include "support/LogCapture.h"
 
+#include <algorithm>
+
 namespace {
 
 std::mutex capturedLock;
@@ -34,4 +36,15 @@ void LogCapture::clear()
 {
     std::lock_guard<std::mutex> guard(capturedLock);
     captured.clear();
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+int indexOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
 }

@@ -23,3 +23,8 @@ public:
     // The host callback itself, for logs other than the current one.
     static void receive(const char* line);
 };
+
+// How many lines equal line.
+int countLines(const std::vector<std::string>& lines, const std::string& line);
+// The index of the first line equal to line, or -1.
+int indexOf(const std::vector<std::string>& lines, const std::string& line);

@@ -19,6 +19,14 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::string ScratchFolder::write(const std::string& file, const std::string& bytes) const
+{
+    const std::filesystem::path path = m_path / std::filesystem::u8path(file);
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path.u8string();
+}
+
 std::string ScratchFolder::read(const std::string& file) const
 {
     std::ifstream in(m_path / file, std::ios::binary);

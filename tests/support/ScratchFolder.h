@@ -17,6 +17,9 @@ public:
     std::string text() const { return m_path.string(); }
     // The whole content of a file in the folder; "" when it is missing.
     std::string read(const std::string& file) const;
+    // Writes bytes to the file (a UTF-8 name) in the folder; its path as
+    // the library's 8-bit (UTF-8) paths spell it.
+    std::string write(const std::string& file, const std::string& bytes) const;
 
 private:
     std::filesystem::path m_path;

@@ -1,8 +1,5 @@
 #include "posix/ScriptedDocument.h"
 
-#include <algorithm>
-#include <fstream>
-
 #include "FilterRegistry.h"
 
 namespace {
@@ -64,19 +61,5 @@ CChunkScriptFilter* ScriptedFilters::last()
 std::string writeScript(const ScratchFolder& folder, const std::string& name,
                         const std::string& script)
 {
-    const std::filesystem::path path = folder.path() / name;
-    std::ofstream out(path, std::ios::binary);
-    out << script;
-    return path.string();
-}
-
-int countLines(const std::vector<std::string>& lines, const std::string& line)
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
-int indexOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    const auto found = std::find(lines.begin(), lines.end(), line);
-    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+    return folder.write(name, script);
 }

@@ -7,6 +7,7 @@
 
 #include "filters/CChunkScriptFilter.h"
 #include "ifilter/CIFilterClient.h"
+#include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
 // Every event as one string: "begin", "text:<bytes>", "property:<n>=<v>",
@@ -43,8 +44,3 @@ public:
 // Writes script to name in folder; the file's path.
 std::string writeScript(const ScratchFolder& folder, const std::string& name,
                         const std::string& script);
-
-// How many lines equal line.
-int countLines(const std::vector<std::string>& lines, const std::string& line);
-// The index of the first line equal to line, or -1.
-int indexOf(const std::vector<std::string>& lines, const std::string& line);

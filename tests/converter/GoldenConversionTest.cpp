@@ -1,8 +1,9 @@
-// End to end: each document through CFilterConverter (the chunk-script filter
-// for scripts/*.cks, the built-in filter for the repository's
-// samples/sample.txt) into every output code, compared byte for byte with the
-// reviewed file golden/<document>.<code>.golden. A mismatch leaves
-// <name>.actual in the build tree; the test never rewrites a golden.
+// End to end, on both platforms: each document through CFilterConverter (the
+// chunk-script filter for scripts/*.cks, the plain-text filter for the
+// repository's samples/sample.txt where the platform has one) into every
+// output code, compared byte for byte with the reviewed file
+// golden/<document>.<code>.golden. A mismatch leaves <name>.actual in the
+// build tree; the test never rewrites a golden.
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -11,13 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/CFilterConverter.h"
-#include "ifilter/posix/ScriptedDocument.h"
-#include "support/FakeEngineStream.h"
+#include "ConvertedDocument.h"
+#include "ScriptFilterInstalled.h"
 #include "support/GoldenFile.h"
-#include "support/ReaderBytes.h"
-
-using FileParsers::CFilterConverter;
 
 namespace {
 
@@ -25,6 +22,7 @@ struct Source {
     // The golden files' first name part.
     const char* name;
     const char* path;
+    bool plainText;
 };
 
 void PrintTo(const Source& source, std::ostream* os)
@@ -33,9 +31,9 @@ void PrintTo(const Source& source, std::ostream* os)
 }
 
 const Source sources[] = {
-    {"document", OSV_CONVERTER_SCRIPTS_DIR "/document.cks"},
-    {"properties-only", OSV_CONVERTER_SCRIPTS_DIR "/properties-only.cks"},
-    {"sample", OSV_SAMPLES_DIR "/sample.txt"},
+    {"document", OSV_CONVERTER_SCRIPTS_DIR "/document.cks", false},
+    {"properties-only", OSV_CONVERTER_SCRIPTS_DIR "/properties-only.cks", false},
+    {"sample", OSV_SAMPLES_DIR "/sample.txt", true},
 };
 
 // Every output code, and one that names no writer.
@@ -45,21 +43,16 @@ using GoldenParam = std::tuple<Source, std::int32_t>;
 
 class GoldenConversion : public testing::TestWithParam<GoldenParam> {
 protected:
-    ScriptedFilters m_filters;
+    ScriptFilterInstalled m_filter;
 };
 
 TEST_P(GoldenConversion, MatchesTheReviewedFile)
 {
     const Source source = std::get<0>(GetParam());
     const std::int32_t code = std::get<1>(GetParam());
-    FakeEngineStream stream("");
-    stream.record().fileName = source.path;
-    CFilterConverter converter(&stream.record());
-    ASSERT_TRUE(converter.isOpen()) << source.path;
-    converter.setOutputFormat(code);
-    converter.convert();
+    if (source.plainText && !hasPlainTextFilter()) GTEST_SKIP() << "no filter for .txt on this platform";
     const std::string name = std::string(source.name) + "." + std::to_string(code) + ".golden";
-    EXPECT_TRUE(matchesGolden(OSV_GOLDEN_DIR, OSV_GOLDEN_ACTUAL_DIR, name, readAll(converter.openOutputReader())));
+    EXPECT_TRUE(matchesGolden(OSV_GOLDEN_DIR, OSV_GOLDEN_ACTUAL_DIR, name, convertFile(source.path, code)));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, GoldenConversion,

@@ -1,5 +1,6 @@
-// The IFilter converter on chunk scripts: which file it opens and what it
-// logs doing so, COM balance, the output bytes, and a spilled output.
+// The IFilter converter on chunk scripts, on both platforms: which file it
+// opens and what it logs doing so, COM balance, the output bytes, and a
+// spilled output.
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,48 +13,27 @@
 
 #include "converter/CFilterConverter.h"
 #include "diag/BuildDate.h"
-#include "ifilter/posix/ScriptedDocument.h"
-#include "support/FakeEngineStream.h"
+#include "ConvertedDocument.h"
+#include "ScriptFilterInstalled.h"
 #include "support/ReaderBytes.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "support/TemporaryFolderSetting.h"
 
 using FileParsers::CFilterConverter;
 
 namespace {
 
-// An engine record for a document whose file is path.
-class Document {
-public:
-    explicit Document(const std::string& path, const char* temporaryName = nullptr) : m_path(path)
-    {
-        m_stream.record().fileName = m_path.c_str();
-        m_stream.record().temporaryName = temporaryName;
-    }
-    const InputStreamRecord* record() { return &m_stream.record(); }
-
-private:
-    std::string m_path;
-    FakeEngineStream m_stream{""};
-};
-
 // The converted bytes of a script in one output code.
 std::string convertScript(const ScratchFolder& folder, const std::string& script, std::int32_t code)
 {
-    Document document(writeScript(folder, "doc.cks", script));
-    CFilterConverter converter(document.record());
-    EXPECT_TRUE(converter.isOpen());
-    converter.setOutputFormat(code);
-    converter.convert();
-    EXPECT_TRUE(converter.isFinished());
-    EXPECT_EQ(converter.client().filter(), nullptr);
-    return readAll(converter.openOutputReader());
+    return convertFile(folder.write("doc.cks", script), code);
 }
 
 class FilterConverter : public ::testing::Test {
 protected:
     ScratchFolder m_folder{"filterconverter"};
-    ScriptedFilters m_filters;
+    ScriptFilterInstalled m_filter;
 };
 
 const char sampleScript[] =
@@ -116,7 +96,7 @@ class FilterConverterTemporaryNames : public FilterConverter,
 
 TEST_P(FilterConverterTemporaryNames, BlankOrMissingNamesOpenTheFileName)
 {
-    const std::string path = writeScript(m_folder, "doc.cks", "chunk text none\ntext a\n");
+    const std::string path = m_folder.write("doc.cks", "chunk text none\ntext a\n");
     LogCapture capture;
     Document document(path, GetParam().temporaryName);
     CFilterConverter converter(document.record());
@@ -137,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterConverterTemporaryNames,
 
 TEST_F(FilterConverter, TemporaryCopyIsOpenedAndBothNamesAreLogged)
 {
-    const std::string copy = writeScript(m_folder, "copy.cks", "chunk text none\ntext from the copy\n");
+    const std::string copy = m_folder.write("copy.cks", "chunk text none\ntext from the copy\n");
     const std::string original = (m_folder.path() / "missing.cks").string();
     LogCapture capture;
     Document document(original, copy.c_str());
@@ -201,7 +181,7 @@ class FilterConverterCom : public FilterConverter, public ::testing::WithParamIn
 
 TEST_P(FilterConverterCom, OnlyItsOwnSuccessfulInitialisationIsUndone)
 {
-    const std::string path = writeScript(m_folder, "doc.cks", "chunk text none\ntext a\n");
+    const std::string path = m_folder.write("doc.cks", "chunk text none\ntext a\n");
     const ComCase c = GetParam();
     // A thread of its own, so that COM starts uninitialised.
     std::thread([&] {
@@ -238,8 +218,8 @@ TEST_F(FilterConverter, OutputPast16MiBSpillsReadsBackCompleteAndIsDeletedWithTh
     ScratchFolder temporary("filterconverter-spill");
     TemporaryFolderSetting setting(temporary.text());
     constexpr std::int64_t length = 16 * 1024 * 1024 + 5000;
-    const std::string path = writeScript(
-        m_folder, "big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) + " x\nchunk text eos\ntext end\n");
+    const std::string path = m_folder.write(
+        "big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) + " x\nchunk text eos\ntext end\n");
     std::string spillName;
     {
         Document document(path);

@@ -1,0 +1,17 @@
+// The chunk-script filter behind LoadIFilter for ".cks" files while the
+// object lives: registered in process on Linux; on Windows registered in
+// the Wine prefix before the tests run, which the object checks.
+#pragma once
+
+class ScriptFilterInstalled {
+public:
+    ScriptFilterInstalled();
+    ~ScriptFilterInstalled();
+
+    ScriptFilterInstalled(const ScriptFilterInstalled&) = delete;
+    ScriptFilterInstalled& operator=(const ScriptFilterInstalled&) = delete;
+};
+
+// Whether ".txt" files have a filter of their own: the built-in one on Linux;
+// none in the test prefix on Windows.
+bool hasPlainTextFilter();

@@ -1,0 +1,19 @@
+#include "ScriptFilterInstalled.h"
+
+#include "FilterRegistry.h"
+#include "filters/CChunkScriptFilter.h"
+
+ScriptFilterInstalled::ScriptFilterInstalled()
+{
+    registerInProcessFilter(".cks", &CChunkScriptFilter::create);
+}
+
+ScriptFilterInstalled::~ScriptFilterInstalled()
+{
+    registerInProcessFilter(".cks", nullptr);
+}
+
+bool hasPlainTextFilter()
+{
+    return true;
+}

@@ -1,0 +1,218 @@
+// The chunk-script filter as a COM in-process server under Wine: its
+// registration, its class object, and loading through query.dll's
+// LoadIFilter, from script files and from compound documents.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ifilter/QueryLibrary.h"
+#include "platform/Platform.h"
+#include "support/ScratchFolder.h"
+#include "support/win32/CompoundDocument.h"
+
+namespace {
+
+const WCHAR serverName[] = L"osv_chunk_script_filter.dll";
+const WCHAR filterClass[] = L"{B743717C-268D-453D-AB7D-EB7F55D3B74E}";
+const WCHAR handlerClass[] = L"{E9D6C65B-B30B-40A6-B10D-1DBCA80BCCD6}";
+const WCHAR filterAddIn[] = L"{89BCB740-6119-101A-BCB7-00DD010655AF}";
+
+// A value under root, "<missing>" when it is not there.
+std::wstring registryText(HKEY root, const std::wstring& key, const WCHAR* name = nullptr)
+{
+    WCHAR text[1024];
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS)
+        return L"<missing>";
+    return text;
+}
+
+bool keyExists(HKEY root, const std::wstring& key)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// The server's entry point by name.
+template <typename Function>
+Function serverEntry(const char* name)
+{
+    HMODULE server = GetModuleHandleW(serverName);
+    if (server == nullptr) server = LoadLibraryW(serverName);
+    if (server == nullptr) return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(server, name)));
+}
+
+typedef HRESULT(STDAPICALLTYPE* ServerCall)();
+typedef HRESULT(STDAPICALLTYPE* ClassObjectCall)(REFCLSID, REFIID, void**);
+
+void checkRegistration(HKEY root, const std::wstring& serverPath)
+{
+    const std::wstring filterKey = std::wstring(L"CLSID\\") + filterClass;
+    EXPECT_EQ(registryText(root, L".cks\\PersistentHandler"), handlerClass);
+    EXPECT_EQ(registryText(root, std::wstring(L"CLSID\\") + handlerClass + L"\\PersistentAddinsRegistered\\" +
+                                     filterAddIn),
+              filterClass);
+    EXPECT_EQ(registryText(root, filterKey + L"\\InprocServer32"), serverPath);
+    EXPECT_EQ(registryText(root, filterKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+}
+
+class ChunkScriptServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
+    void TearDown() override { CoUninitialize(); }
+
+    ScratchFolder m_folder{"chunkscriptserver"};
+};
+
+TEST_F(ChunkScriptServer, PrefixRegistrationLeadsFromTheExtensionToTheServerBesideTheTests)
+{
+    WCHAR executable[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, executable, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    std::wstring folder(executable, length);
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    checkRegistration(HKEY_CLASSES_ROOT, folder + serverName);
+}
+
+TEST_F(ChunkScriptServer, RegisterAndUnregisterWriteAndRemoveOnlyTheirKeys)
+{
+    // The classes root of this process only, so that the tests beside it
+    // keep the prefix's registration.
+    HKEY privateRoot = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\osv-test-classes", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &privateRoot, nullptr),
+              ERROR_SUCCESS);
+    const WCHAR contentType[] = L"text/x-chunk-script";
+    ASSERT_EQ(RegSetKeyValueW(privateRoot, L".cks", L"Content Type", REG_SZ, contentType, sizeof contentType),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, privateRoot), ERROR_SUCCESS);
+    ServerCall registerServer = serverEntry<ServerCall>("DllRegisterServer");
+    ServerCall unregisterServer = serverEntry<ServerCall>("DllUnregisterServer");
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_NE(unregisterServer, nullptr);
+    WCHAR serverPath[MAX_PATH];
+    GetModuleFileNameW(GetModuleHandleW(serverName), serverPath, MAX_PATH);
+
+    EXPECT_EQ(registerServer(), S_OK);
+    checkRegistration(privateRoot, serverPath);
+    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_FALSE(keyExists(privateRoot, L".cks\\PersistentHandler"));
+    EXPECT_FALSE(keyExists(privateRoot, std::wstring(L"CLSID\\") + filterClass));
+    EXPECT_FALSE(keyExists(privateRoot, std::wstring(L"CLSID\\") + handlerClass));
+    EXPECT_EQ(registryText(privateRoot, L".cks", L"Content Type"), contentType);
+    // Nothing left to remove is no failure.
+    EXPECT_EQ(unregisterServer(), S_OK);
+
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegCloseKey(privateRoot);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\osv-test-classes");
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\osv-test-classes");
+    // The prefix's registration is untouched.
+    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, L".cks\\PersistentHandler"), handlerClass);
+}
+
+TEST_F(ChunkScriptServer, ClassObjectMakesFiltersOnlyAndKeepsTheServerWhileTheyLive)
+{
+    ClassObjectCall classObject = serverEntry<ClassObjectCall>("DllGetClassObject");
+    ServerCall canUnload = serverEntry<ServerCall>("DllCanUnloadNow");
+    ASSERT_NE(classObject, nullptr);
+    ASSERT_NE(canUnload, nullptr);
+    void* object = nullptr;
+    EXPECT_EQ(classObject(IID_IClassFactory, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+
+    CLSID filter;
+    ASSERT_EQ(CLSIDFromString(filterClass, &filter), S_OK);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(classObject(filter, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IUnknown* outer = factory;
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
+    IPersistFile* persistFile = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPersistFile, reinterpret_cast<void**>(&persistFile)), S_OK);
+    factory->Release();
+    EXPECT_EQ(canUnload(), S_FALSE);
+
+    CLSID reported;
+    EXPECT_EQ(persistFile->GetClassID(&reported), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(reported, filter));
+    IFilter* unloaded = nullptr;
+    ASSERT_EQ(persistFile->QueryInterface(IID_IFilter, reinterpret_cast<void**>(&unloaded)), S_OK);
+    STAT_CHUNK chunk;
+    EXPECT_EQ(unloaded->GetChunk(&chunk), E_UNEXPECTED);
+    unloaded->Release();
+    persistFile->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+}
+
+// What LoadIFilter answers for a file, and the filter's first chunk.
+struct LoadCase {
+    const char* label;
+    const char* name;
+    const char* content;  // null: a compound document holding bodyScript
+    HRESULT load;
+    ULONG flags;
+    const wchar_t* text;
+};
+
+const char bodyScript[] = "chunk text none\ntext From the script.\n";
+
+class ChunkScriptServerLoad : public ChunkScriptServer, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(ChunkScriptServerLoad, QueryLibraryLoadsTheRegisteredFilter)
+{
+    const LoadCase& c = GetParam();
+    const std::wstring path = m_folder.path().wstring() + L"\\" + std::wstring(c.name, c.name + std::strlen(c.name));
+    if (c.content != nullptr) {
+        m_folder.write(c.name, c.content);
+    } else {
+        CompoundDocument document(path);
+        document.addStream(L"ChunkScript", bodyScript);
+        ASSERT_EQ(document.result(), S_OK);
+    }
+    void* loaded = reinterpret_cast<void*>(1);
+    EXPECT_EQ(callLoadIFilter(path.c_str(), nullptr, &loaded), c.load);
+    if (FAILED(c.load)) {
+        EXPECT_EQ(loaded, nullptr);
+        return;
+    }
+    ASSERT_NE(loaded, nullptr);
+    IFilter* filter = static_cast<IFilter*>(loaded);
+    ULONG flags = 0xFFFF;
+    EXPECT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
+    EXPECT_EQ(flags, c.flags);
+    STAT_CHUNK chunk;
+    EXPECT_EQ(filter->GetChunk(&chunk), S_OK);
+    WCHAR text[64] = {};
+    ULONG count = 63;
+    EXPECT_EQ(filter->GetText(&count, text), S_OK);
+    EXPECT_EQ(std::wstring(text, count), c.text);
+    EXPECT_EQ(filter->GetChunk(&chunk), FILTER_E_END_OF_CHUNKS);
+    filter->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChunkScriptServerLoad,
+    ::testing::Values(LoadCase{"Script", "a.cks", bodyScript, S_OK, 0, L"From the script."},
+                      LoadCase{"ScriptFlags", "b.cks", "init-flags 4\nchunk text none\ntext x\n", S_OK, 4, L"x"},
+                      LoadCase{"CompoundDocument", "c.cks", nullptr, S_OK, IFILTER_FLAGS_OLE_PROPERTIES,
+                               L"From the script."},
+                      LoadCase{"ExtensionCase", "d.CKS", bodyScript, S_OK, 0, L"From the script."},
+                      LoadCase{"NoHandler", "e.unknown", bodyScript, REGDB_E_CLASSNOTREG, 0, nullptr},
+                      LoadCase{"NoExtension", "f", bodyScript, REGDB_E_CLASSNOTREG, 0, nullptr},
+                      LoadCase{"ScriptThatDoesNotParse", "g.cks", "no such line\n", FILTER_E_UNKNOWNFORMAT, 0,
+                               nullptr}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ChunkScriptServer, MissingFileFailsTheLoadWithoutAFilter)
+{
+    const std::wstring path = m_folder.path().wstring() + L"\\missing.cks";
+    void* loaded = nullptr;
+    EXPECT_EQ(callLoadIFilter(path.c_str(), nullptr, &loaded), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(loaded, nullptr);
+}
+
+}  // namespace
