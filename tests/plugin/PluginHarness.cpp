@@ -53,3 +53,35 @@ std::string writeFile(const std::string& folder, const std::string& name, const 
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
+
+void setPluginLog(void (*line)(const char*))
+{
+    // The engine's record: the line function in its first 8 bytes.
+    struct {
+        void (*line)(const char*);
+        char rest[24];
+    } record = {line, {}};
+    viewer().debugLogFn(&record);
+}
+
+PluginLog::PluginLog()
+{
+    setPluginLog(&LogCapture::receive);
+}
+
+PluginLog::~PluginLog()
+{
+    setPluginLog(nullptr);
+}
+
+std::vector<std::string> PluginLog::messages() const
+{
+    std::vector<std::string> out;
+    for (std::string line : m_capture.lines()) {
+        if (line.size() > 1 && line[0] == '[') line.erase(0, line.find("]  ") + 3);
+        line.erase(0, line.find_first_not_of('\t'));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}

@@ -9,6 +9,7 @@
 #include "host/PluginLibrary.h"
 #include "plugin/HostRecords.h"
 #include "support/FakeEngineStream.h"
+#include "support/LogCapture.h"
 
 // The library under test, loaded once per process.
 const PluginLibrary& plugin();
@@ -44,7 +45,20 @@ std::string readToEnd(void* handle, std::int32_t capacity = 32000);
 // Writes bytes to name in folder; the file's path.
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes);
 
-// A line function for viewerSetDebugLog's record.
-struct LogRecord {
-    void (*line)(const char*);
+// While alive, the library's debug log goes to a LogCapture.
+class PluginLog {
+public:
+    PluginLog();
+    ~PluginLog();
+    PluginLog(const PluginLog&) = delete;
+    PluginLog& operator=(const PluginLog&) = delete;
+
+    // The lines without thread number, indentation and line end.
+    std::vector<std::string> messages() const;
+
+private:
+    LogCapture m_capture;
 };
+
+// Hands the library's debug log to line, or switches it off for null.
+void setPluginLog(void (*line)(const char*));
