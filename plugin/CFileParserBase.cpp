@@ -127,14 +127,13 @@ void CFileParserBase::readThroughCache(BlockRecord* block)
 
 void CFileParserBase::seekThroughCache(const PositionRecord* position)
 {
-    const bool toStart = m_position.words[0] == 0 && position->words[0] == 0;
-    const bool cacheServes = toStart && m_cache.count != 0 && m_blockCounter <= 0;
-    // No block read since the start: the output is still at the start, and
-    // closing it would lose the whole text.
-    const bool atStart = toStart && m_cache.count == 0 && m_blockCounter == beginCounter;
+    // At most one block since the start: the kept block replays it, or, when
+    // nothing was delivered, the output is still at the start and closing it
+    // would lose the whole text.
+    const bool served = m_position.words[0] == 0 && position->words[0] == 0 && m_blockCounter <= 0;
     m_blockCounter = beginCounter;
     m_position = *position;
-    if (!cacheServes && !atStart) {
+    if (!served) {
         m_cache.count = 0;
         seek(position);
     }

@@ -57,8 +57,6 @@ public:
     void seekThroughCache(const PositionRecord* position);
 
     bool hasMagic() const { return m_magic == magicNumber; }
-    const DocInfoRecord& docInfo() const { return m_docInfo; }
-    std::int32_t blockCounter() const { return m_blockCounter; }
 
 private:
     std::int32_t m_magic = 0;

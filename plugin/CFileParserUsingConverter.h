@@ -51,7 +51,6 @@ public:
     }
 
     bool isOpen() const { return m_isOpen; }
-    Converter* converter() { return m_converter; }
 
     void getDocInfo(DocInfoRecord* out) override
     {

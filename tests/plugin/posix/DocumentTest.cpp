@@ -224,15 +224,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeekEnds,
                                            SeekCase{"OneBlockThenElsewhere", 1, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CachedDocument, ReturnToTheStartBeforeAnyReadKeepsTheText)
+struct NothingDeliveredCase {
+    const char* name;
+    std::int32_t firstCapacity;
+};
+
+class NothingDelivered : public CachedDocument, public ::testing::WithParamInterface<NothingDeliveredCase> {};
+
+TEST_P(NothingDelivered, ReturnToTheStartKeepsTheText)
 {
     EngineDocument doc = document("lines.txt", m_text);
     Handle handle(doc.open());
     ASSERT_NE(handle.get(), nullptr);
+    if (GetParam().firstCapacity > 0) {
+        ASSERT_EQ(readBlock(handle.get(), GetParam().firstCapacity).count, 0);
+    }
     seek(handle.get(), 0);
     seek(handle.get(), 0);
     EXPECT_EQ(readToEnd(handle.get(), 16), m_expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingDelivered,
+                         ::testing::Values(NothingDeliveredCase{"BeforeAnyRead", 0},
+                                           NothingDeliveredCase{"AfterAnEmptyBlock", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct InfoCase {
     const char* name;
