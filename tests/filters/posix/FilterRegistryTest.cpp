@@ -139,6 +139,17 @@ TEST_F(FilterRegistry, QueryLibraryLeadsToLoadIFilter)
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
+TEST_F(FilterRegistry, QueryLibraryIsMissingWhileTheTestSwitchIsSet)
+{
+    ASSERT_EQ(_putenv_s("OSV_TEST_NO_QUERY_DLL", "1"), 0);
+    EXPECT_EQ(LoadLibraryA("query.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    ASSERT_EQ(_putenv_s("OSV_TEST_NO_QUERY_DLL", ""), 0);
+    HMODULE library = LoadLibraryA("query.dll");
+    EXPECT_NE(library, nullptr);
+    EXPECT_TRUE(FreeLibrary(library));
+}
+
 TEST_F(FilterRegistry, PathLoadsASharedLibraryAndItsFunctions)
 {
     const std::u16string path = posix_files::widePath(OSV_FILTER_MODULE_DIR "/libosv_chunk_script_filter.so");

@@ -1,0 +1,93 @@
+// Documents per second through the whole exported interface: a 1 KiB text
+// document opened with makeViewer, read in 32000-byte blocks and destroyed,
+// on one thread and on several at once.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/PluginLibrary.h"
+#include "platform/Platform.h"
+#include "plugin/HostRecords.h"
+
+namespace {
+
+const PluginLibrary& plugin()
+{
+    static const PluginLibrary library(OSV_PLUGIN_FILE);
+    return library;
+}
+
+// A 1 KiB text file of short lines, there while the process runs.
+class BenchDocument {
+public:
+    BenchDocument()
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("osv-plugin-bench-" + std::to_string(GetCurrentProcessId()) + ".txt"))
+    {
+        std::string text;
+        for (int line = 0; text.size() < 1024; ++line) text += "Line " + std::to_string(line) + " of the document.\n";
+        text.resize(1024);
+        std::ofstream(m_path, std::ios::binary) << text;
+    }
+    ~BenchDocument()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    std::string path() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void convertDocuments(benchmark::State& state)
+{
+    const ViewerInfo& viewer = plugin().info();
+    if (!plugin().isLoaded()) {
+        state.SkipWithError(plugin().error().c_str());
+        return;
+    }
+    static const BenchDocument document;
+    const std::string path = document.path();
+    InputStreamRecord input;
+    std::memset(&input, 0, sizeof input);
+    input.fileName = path.c_str();
+    input.size32 = 1024;
+    input.size64 = 1024;
+    input.sizeField = InputStreamRecord::completeSize;
+    ViewerRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.input = &input;
+    request.outputFormat = static_cast<std::int32_t>(state.range(0));
+    std::vector<char> buffer(32000);
+    std::int64_t bytes = 0;
+
+    for (auto _ : state) {
+        void* handle = viewer.makeViewerFn(&request);
+        if (handle == nullptr) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
+        for (;;) {
+            BlockRecord block = {};
+            block.capacity = static_cast<std::int32_t>(buffer.size());
+            block.buffer = buffer.data();
+            viewer.readFn(handle, &block);
+            if (block.count <= 0) break;
+            bytes += block.count;
+        }
+        viewer.destroyFn(handle);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(bytes);
+}
+
+// 0: HTML, 107: UTF-8 text.
+BENCHMARK(convertDocuments)->ArgName("format")->Arg(0)->Arg(107)->UseRealTime();
+BENCHMARK(convertDocuments)->ArgName("format")->Arg(0)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+
+}  // namespace

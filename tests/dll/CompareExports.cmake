@@ -1,0 +1,15 @@
+# compare_exports(<library> <exported names> <expected names>): fails with
+# the names missing and the names too many.
+function(compare_exports library exported expected)
+    set(missing ${expected})
+    list(REMOVE_ITEM missing ${exported})
+    set(extra ${exported})
+    list(REMOVE_ITEM extra ${expected})
+    list(LENGTH exported count)
+    if(missing OR extra OR count EQUAL 0)
+        message(FATAL_ERROR "${library} exports the wrong names; missing: [${missing}] not expected: [${extra}]")
+    endif()
+    foreach(name IN LISTS exported)
+        message(STATUS "exports ${name}")
+    endforeach()
+endfunction()
