@@ -4,3 +4,8 @@ const char* buildDate()
 {
     return __DATE__;
 }
+
+const char* buildStamp()
+{
+    return __DATE__ " " __TIME__;
+}

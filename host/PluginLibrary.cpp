@@ -33,3 +33,8 @@ void PluginLibrary::load(const std::string& path)
         m_error = path + ": oslMakeViewerInfo(0) answered " + std::to_string(status) + " without a make-viewer callback";
     }
 }
+
+FARPROC PluginLibrary::find(const char* name) const
+{
+    return m_module != nullptr ? GetProcAddress(m_module, name) : nullptr;
+}

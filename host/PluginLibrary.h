@@ -21,6 +21,8 @@ public:
     const std::string& error() const { return m_error; }
     const ViewerInfo& info() const { return m_info; }
     MakeViewerInfoFunction entry() const { return m_entry; }
+    // Another export of the library by its exported name, or null.
+    FARPROC find(const char* name) const;
 
 private:
     void load(const std::string& path);

@@ -1,6 +1,7 @@
 // The libraries the layer provides by name, and shared libraries loaded by
 // path.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
@@ -19,6 +20,12 @@ struct ModuleRecord {
 namespace {
 
 ModuleRecord queryLibrary = {"query.dll", nullptr};
+
+bool isQueryLibraryWithheld()
+{
+    const char* withheld = std::getenv("OSV_TEST_NO_QUERY_DLL");
+    return withheld != nullptr && *withheld != 0;
+}
 
 HMODULE loadSharedLibrary(const std::string& path)
 {
@@ -42,6 +49,10 @@ HMODULE loadSharedLibrary(const std::string& path)
 HMODULE LoadLibraryA(LPCSTR name)
 {
     if (name != nullptr && strcasecmp(name, queryLibrary.name) == 0) {
+        if (isQueryLibraryWithheld()) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
         SetLastError(ERROR_SUCCESS);
         return &queryLibrary;
     }

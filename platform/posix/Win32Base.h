@@ -26,6 +26,9 @@ constexpr BOOL FALSE = 0;
 // A UTF-16 string literal of the platform's WCHAR type.
 #define OSV_WIDE(text) u##text
 
+// Marks what the shared library exports; everything else is hidden.
+#define OSV_EXPORT __attribute__((visibility("default")))
+
 // Last-error codes, per thread. The file layer maps errno onto these.
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_INVALID_FUNCTION = 1;

@@ -14,7 +14,8 @@ constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
 // Names compare without regard to ASCII case. A name holding a '/' is the
 // path of a shared library, loaded as it is; anything else is
-// ERROR_MOD_NOT_FOUND.
+// ERROR_MOD_NOT_FOUND. While OSV_TEST_NO_QUERY_DLL is set (non-empty),
+// "query.dll" is missing too, as on a machine without the indexing library.
 HMODULE LoadLibraryA(LPCSTR name);
 HMODULE LoadLibraryW(LPCWSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

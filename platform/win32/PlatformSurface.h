@@ -16,3 +16,6 @@
 
 // A UTF-16 string literal of the platform's WCHAR type.
 #define OSV_WIDE(text) L##text
+
+// The module-definition file names the DLL's exports and their names.
+#define OSV_EXPORT

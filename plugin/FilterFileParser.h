@@ -1,0 +1,19 @@
+// The file parser object of this plug-in: documents of type 265, "IFilter",
+// converted by the IFilter registered for the file.
+#pragma once
+
+#include "converter/CFilterConverter.h"
+#include "plugin/CFileParserUsingConverter.h"
+#include "plugin/HostRecords.h"
+
+namespace FileParsers {
+
+inline constexpr char TypeName[] = "IFilter";
+
+using CFilterFileParser = CFileParserUsingConverter<CFilterConverter, TypeName, 265, 265>;
+
+// Opens the document of request: the handle, or null when it cannot be
+// opened. Allocation failure throws std::bad_alloc.
+void* makeViewerImp(const ViewerRequest* request);
+
+}  // namespace FileParsers

@@ -1,0 +1,58 @@
+#include "plugin/PluginEntry.h"
+
+#include <cstring>
+
+#include "diag/BuildDate.h"
+#include "diag/Logging.h"
+#include "plugin/CFileParserBase.h"
+#include "plugin/FilterFileParser.h"
+#include "plugin/PlatformCheck.h"
+#include "text/NumberText.h"
+
+namespace {
+
+constexpr std::uint32_t flagsBeforeName = 0x7070;
+constexpr std::uint32_t flagsAfterName = 0x408;
+
+}  // namespace
+
+std::int32_t oslMakeViewerInfo(std::int32_t viewerIndex, ViewerInfo* info)
+{
+    if (viewerIndex > 0 || info == nullptr) return -1;
+    info->blockSize = FileParsers::CFileParserBase::cacheCapacity;
+    info->destroyFn = &viewerDestroy;
+    info->readFn = &viewerRead;
+    info->seekFn = &viewerSeek;
+    info->infoFn = &viewerGetInfo;
+    info->flags |= flagsBeforeName;
+    copyText(info->buildStamp, buildStamp(), sizeof info->buildStamp);
+    copyText(info->typeName, FileParsers::CFilterFileParser::typeName, sizeof info->typeName);
+    info->flags |= flagsAfterName;
+    info->makeViewerFn = &makeViewer;
+    info->typeId = static_cast<std::uint16_t>(FileParsers::CFilterFileParser::viewerType);
+    info->debugLogFn = &viewerSetDebugLog;
+    info->typeId32 = FileParsers::CFilterFileParser::viewerType;
+    return 0;
+}
+
+void* makeViewer(const ViewerRequest* request)
+{
+    try {
+        if (!isQueryDllAvailable()) {
+            logLine("Unsupported platform, returning (query.dll not found)");
+            return nullptr;
+        }
+        return FileParsers::makeViewerImp(request);
+    } catch (...) {
+        logLine("Unknown exception accessing IFilter, returning 0 from makeViewer");
+        return nullptr;
+    }
+}
+
+void viewerSetDebugLog(const void* record)
+{
+    if (record == nullptr) return;
+    HostLogCallback callback;
+    std::memcpy(&callback, record, sizeof callback);
+    setHostLogCallback(callback);
+}

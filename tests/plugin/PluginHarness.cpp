@@ -1,0 +1,55 @@
+#include "PluginHarness.h"
+
+#include <cstring>
+#include <fstream>
+
+const PluginLibrary& plugin()
+{
+    static const PluginLibrary library(OSV_PLUGIN_FILE);
+    return library;
+}
+
+const ViewerInfo& viewer()
+{
+    return plugin().info();
+}
+
+EngineDocument::EngineDocument(const std::string& path, const std::string& bytes, std::int32_t outputFormat)
+    : m_path(path), m_stream(bytes)
+{
+    m_stream.record().fileName = m_path.c_str();
+    std::memset(&m_request, 0, sizeof m_request);
+    m_request.input = &m_stream.record();
+    m_request.outputFormat = outputFormat;
+}
+
+Block readBlock(void* handle, std::int32_t capacity)
+{
+    std::vector<char> buffer(capacity > 0 ? static_cast<std::size_t>(capacity) : 1, '\x7f');
+    BlockRecord block;
+    std::memset(&block, 0, sizeof block);
+    block.count = -7;
+    block.capacity = capacity;
+    block.buffer = buffer.data();
+    viewer().readFn(handle, &block);
+    const std::size_t n = block.count > 0 ? static_cast<std::size_t>(block.count) : 0;
+    return Block{block.count, block.progress, std::string(buffer.data(), n)};
+}
+
+std::string readToEnd(void* handle, std::int32_t capacity)
+{
+    std::string out;
+    for (int blocks = 0; blocks < 1000000; ++blocks) {
+        const Block block = readBlock(handle, capacity);
+        if (block.count <= 0) break;
+        out += block.bytes;
+    }
+    return out;
+}
+
+std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes)
+{
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}

@@ -1,0 +1,50 @@
+// The built plug-in library driven as the engine drives it: loaded by path,
+// documents opened through makeViewer and read through the callbacks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/PluginLibrary.h"
+#include "plugin/HostRecords.h"
+#include "support/FakeEngineStream.h"
+
+// The library under test, loaded once per process.
+const PluginLibrary& plugin();
+const ViewerInfo& viewer();
+
+// The engine's records for one document: the input record over the file's
+// bytes and a request for outputFormat.
+class EngineDocument {
+public:
+    EngineDocument(const std::string& path, const std::string& bytes, std::int32_t outputFormat);
+
+    InputStreamRecord& input() { return m_stream.record(); }
+    ViewerRequest& request() { return m_request; }
+    void* open() { return viewer().makeViewerFn(&m_request); }
+
+private:
+    std::string m_path;
+    FakeEngineStream m_stream;
+    ViewerRequest m_request;
+};
+
+struct Block {
+    std::int32_t count;
+    std::int32_t progress;
+    std::string bytes;
+};
+
+// One viewerRead into a fresh buffer of capacity bytes.
+Block readBlock(void* handle, std::int32_t capacity);
+// viewerRead until a count of 0; the bytes put together.
+std::string readToEnd(void* handle, std::int32_t capacity = 32000);
+
+// Writes bytes to name in folder; the file's path.
+std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes);
+
+// A line function for viewerSetDebugLog's record.
+struct LogRecord {
+    void (*line)(const char*);
+};
