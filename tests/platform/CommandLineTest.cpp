@@ -81,7 +81,8 @@ TEST(ProgramPath, TooSmallABufferIsCutAndSaysSo)
     SetLastError(0);
     EXPECT_EQ(GetModuleFileNameW(nullptr, small, 8), 8u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(WideText(small), WideText(full, 7));
+    // Whether the last unit is the path's or a NUL differs between versions.
+    EXPECT_EQ(WideText(small, 7), WideText(full, 7));
     EXPECT_GT(length, 8u);
 }
 
