@@ -1,10 +1,10 @@
 // The engine's input record over a document file and its callbacks.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "host/EngineFileStream.h"
+#include "host/TextOutput.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -13,11 +13,21 @@ class EngineFile : public ::testing::Test {
 protected:
     EngineFile() : m_folder("engine-file") {}
 
+    // name and the path returned: UTF-8, as the engine's records hold them.
     std::string write(const std::string& name, const std::string& content) const
     {
-        const std::string path = (m_folder.path() / name).string();
-        std::ofstream(path, std::ios::binary) << content;
+        const std::string path = m_folder.text() + "/" + name;
+        TextOutput file;
+        EXPECT_TRUE(file.create(path) && file.write(content)) << file.error();
         return path;
+    }
+
+    // Whether the file system takes the name at all: Wine without a UTF-8
+    // locale cannot spell non-ASCII names on the disk.
+    bool canCreate(const std::string& name) const
+    {
+        TextOutput file;
+        return file.create(m_folder.text() + "/" + name);
     }
 
     ScratchFolder m_folder;
@@ -95,6 +105,7 @@ TEST_F(EngineFile, AnEmptyFileHasNoProgressToReport)
 
 TEST_F(EngineFile, NonAsciiNamesOpen)
 {
+    if (!canCreate("d\xC3\xA9j\xC3\xA0 vu.txt")) GTEST_SKIP() << "no non-ASCII file names here";
     const std::string path = write("d\xC3\xA9j\xC3\xA0 vu.txt", "x");
     EngineFileStream stream;
     ASSERT_TRUE(stream.open(path)) << stream.error();
