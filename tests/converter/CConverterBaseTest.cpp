@@ -7,6 +7,7 @@
 #include "converter/CConverterBase.h"
 #include "io/Paths.h"
 #include "support/FakeEngineStream.h"
+#include "support/ReaderBytes.h"
 
 using FileParsers::CConverterBase;
 using FileParsers::IConverter;
@@ -32,14 +33,6 @@ public:
 
     std::string m_nextText;
 };
-
-std::string readAll(CReader* reader)
-{
-    std::string out;
-    char piece[4096];
-    for (std::int32_t n; (n = reader->read(piece, sizeof piece)) > 0;) out.append(piece, static_cast<std::size_t>(n));
-    return out;
-}
 
 // Only what the interface leaves pure.
 class MinimalConverter : public IConverter {

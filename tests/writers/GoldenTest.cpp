@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "support/GoldenFile.h"
 #include "writers/CAnsiTextWriter.h"
 #include "writers/CFpmlTextWriter.h"
 #include "writers/CHtmlTextWriter.h"
@@ -97,27 +95,12 @@ void PrintTo(const GoldenCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string readFile(const std::string& path, bool& found)
-{
-    std::ifstream in(path, std::ios::binary);
-    found = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class Golden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, MatchesTheReviewedFile)
 {
-    const std::string file = std::string(GetParam().name) + ".golden";
-    bool found = false;
-    const std::string expected = readFile(std::string(OSV_GOLDEN_DIR) + "/" + file, found);
-    const std::string actual = GetParam().write();
-    if (!found || actual != expected) {
-        std::ofstream(std::string(OSV_GOLDEN_ACTUAL_DIR) + "/" + file + ".actual", std::ios::binary)
-            << actual;
-    }
-    ASSERT_TRUE(found) << "missing " << OSV_GOLDEN_DIR << "/" << file;
-    EXPECT_BYTES(actual, expected);
+    EXPECT_TRUE(matchesGolden(OSV_GOLDEN_DIR, OSV_GOLDEN_ACTUAL_DIR, std::string(GetParam().name) + ".golden",
+                              GetParam().write()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Golden,

@@ -14,20 +14,13 @@
 #include "diag/BuildDate.h"
 #include "ifilter/posix/ScriptedDocument.h"
 #include "support/FakeEngineStream.h"
+#include "support/ReaderBytes.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryFolderSetting.h"
 
 using FileParsers::CFilterConverter;
 
 namespace {
-
-std::string readAll(CReader* reader)
-{
-    std::string out;
-    char piece[65536];
-    for (std::int32_t n; (n = reader->read(piece, sizeof piece)) > 0;) out.append(piece, static_cast<std::size_t>(n));
-    return out;
-}
 
 // An engine record for a document whose file is path.
 class Document {
