@@ -12,6 +12,9 @@ namespace posix_files {
 // A UTF-16 path as a POSIX one: UTF-8, "\" turned into "/", the "\\?\" form
 // dropped and "\\?\UNC\server" read as "//server". Empty for a null path.
 std::string posixPath(LPCWSTR name);
+// A POSIX name (UTF-8) as UTF-16, the inverse of posixPath without the
+// separator change; a byte that starts no UTF-8 sequence becomes U+FFFD.
+std::u16string wideFromPosix(const std::string& name);
 // A Windows-1252 path as UTF-16, for the ANSI entry points.
 std::u16string widePath(LPCSTR name);
 

@@ -336,3 +336,41 @@ BOOL SetFileTime(HANDLE handle, const FILETIME*, const FILETIME* lastAccessTime,
     if (futimens(file.fd, times) != 0) return posix_files::failFromErrno(errno, std::string());
     return TRUE;
 }
+
+HANDLE GetStdHandle(DWORD which)
+{
+    int fd;
+    if (which == STD_INPUT_HANDLE) {
+        fd = 0;
+    } else if (which == STD_OUTPUT_HANDLE) {
+        fd = 1;
+    } else if (which == STD_ERROR_HANDLE) {
+        fd = 2;
+    } else {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Below the first handle CreateFileW hands out, so the two never meet.
+    const std::uintptr_t value = 0x10 + 4 * static_cast<std::uintptr_t>(fd);
+    std::lock_guard<std::mutex> guard(tableLock);
+    if (openFiles().count(value) == 0) {
+        struct stat file;
+        if (fstat(fd, &file) != 0) return nullptr;
+        const DWORD access = fd == 0 ? GENERIC_READ : GENERIC_WRITE;
+        openFiles()[value] =
+            OpenFile{fd, access, FILE_SHARE_READ | FILE_SHARE_WRITE, file.st_dev, file.st_ino};
+    }
+    return reinterpret_cast<HANDLE>(value);
+}
+
+BOOL GetConsoleMode(HANDLE handle, DWORD* mode)
+{
+    OpenFile file;
+    if (!lookup(handle, file)) return FALSE;
+    if (mode == nullptr || isatty(file.fd) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *mode = 0;
+    return TRUE;
+}

@@ -71,6 +71,45 @@ std::string posixPath(LPCWSTR name)
     return out;
 }
 
+std::u16string wideFromPosix(const std::string& name)
+{
+    std::u16string wide;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const unsigned char lead = static_cast<unsigned char>(name[i]);
+        if (lead < 0x80) {
+            wide += static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        const std::size_t trail = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2
+                                : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
+        std::uint32_t value = lead & (0x3F >> trail);
+        bool valid = trail > 0 && i + trail < name.size();
+        for (std::size_t k = 1; valid && k <= trail; ++k) {
+            const unsigned char next = static_cast<unsigned char>(name[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            value = value << 6 | (next & 0x3Fu);
+        }
+        // Overlong and out-of-range forms name no character.
+        if (valid && trail == 2 && value < 0x800) valid = false;
+        if (valid && trail == 3 && (value < 0x10000 || value > 0x10FFFF)) valid = false;
+        if (!valid) {
+            wide += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (value >= 0x10000) {
+            wide += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+            wide += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            wide += static_cast<char16_t>(value);
+        }
+        i += trail + 1;
+    }
+    return wide;
+}
+
 std::u16string widePath(LPCSTR name)
 {
     std::u16string wide;

@@ -1,11 +1,13 @@
 // The libraries the layer provides by name, and shared libraries loaded by
 // path.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "FilesCommon.h"
 #include "PlatformSurface.h"
@@ -94,4 +96,30 @@ BOOL FreeLibrary(HMODULE module)
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
+{
+    if (module != nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
+    if (length < 0) return posix_files::failFromErrno(errno, std::string());
+    path.resize(static_cast<std::size_t>(length));
+    const std::u16string wide = posix_files::wideFromPosix(path);
+    if (buffer == nullptr || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (wide.size() >= size) {
+        std::memcpy(buffer, wide.data(), (size - 1) * sizeof(WCHAR));
+        buffer[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(wide.size());
 }

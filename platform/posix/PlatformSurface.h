@@ -5,6 +5,7 @@
 
 #include "Win32Base.h"
 #include "Win32Com.h"
+#include "Win32Console.h"
 #include "Win32Diagnostics.h"
 #include "Win32Files.h"
 #include "Win32Filter.h"

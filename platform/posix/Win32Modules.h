@@ -20,3 +20,9 @@ HMODULE LoadLibraryA(LPCSTR name);
 HMODULE LoadLibraryW(LPCWSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
+// The path of the running program (module null) as UTF-16; other modules
+// are not known here (ERROR_INVALID_HANDLE). The length without the NUL; a
+// path that does not fit is cut to size - 1 units and a NUL (Windows versions
+// differ in that last unit), and the result is size with
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);

@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 #include <propidl.h>
+#include <shellapi.h>
 #include <filter.h>
 #include <filterr.h>
 #include <ntquery.h>

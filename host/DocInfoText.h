@@ -1,0 +1,8 @@
+// The document-information record as lines of text, one field a line.
+#pragma once
+
+#include <string>
+
+#include "plugin/HostRecords.h"
+
+std::string describeDocInfo(const DocInfoRecord& info);

@@ -1,0 +1,43 @@
+#include "host/ViewerSession.h"
+
+#include <cstring>
+
+ViewerSession::~ViewerSession()
+{
+    if (m_handle != nullptr) m_viewer.destroyFn(m_handle);
+}
+
+bool ViewerSession::open(const InputStreamRecord& input, std::int32_t outputFormat)
+{
+    ViewerRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.input = &input;
+    request.outputFormat = outputFormat;
+    m_handle = m_viewer.makeViewerFn(&request);
+    return m_handle != nullptr;
+}
+
+bool ViewerSession::readAll(const BlockSink& sink)
+{
+    m_buffer.assign(blockCapacity, 0);
+    while (true) {
+        BlockRecord block;
+        std::memset(&block, 0, sizeof block);
+        block.capacity = blockCapacity;
+        block.buffer = m_buffer.data();
+        m_viewer.readFn(m_handle, &block);
+        if (block.count <= 0) return true;
+        // A count beyond the buffer cannot be believed; the buffer is all there is.
+        const std::int32_t count = block.count < blockCapacity ? block.count : blockCapacity;
+        if (!sink(m_buffer.data(), count, block.progress)) return false;
+    }
+}
+
+DocInfoRecord ViewerSession::info() const
+{
+    DocInfoRecord info;
+    std::memset(&info, 0, sizeof info);
+    info.sizeField = DocInfoRecord::completeSize;
+    m_viewer.infoFn(m_handle, &info);
+    return info;
+}

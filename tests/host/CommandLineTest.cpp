@@ -1,0 +1,131 @@
+// osvconvert's arguments: formats by name and number, options, and the
+// arguments that make no command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/CommandLine.h"
+#include "host/OutputFormats.h"
+
+namespace {
+
+struct FormatCase {
+    const char* text;
+    bool known;
+    std::int32_t code;
+};
+
+class OutputFormatName : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(OutputFormatName, GivesTheEngineCode)
+{
+    const FormatCase& c = GetParam();
+    std::int32_t code = 777;
+    EXPECT_EQ(parseOutputFormat(c.text, code), c.known) << c.text;
+    EXPECT_EQ(code, c.known ? c.code : 777) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFormatName,
+    ::testing::Values(FormatCase{"html", true, 0}, FormatCase{"html-plain", true, 234},
+                      FormatCase{"fpml", true, 106}, FormatCase{"rtf", true, 212},
+                      FormatCase{"rtf-internal", true, -212}, FormatCase{"xml", true, 108},
+                      FormatCase{"utf8", true, 107}, FormatCase{"text", true, 238},
+                      FormatCase{"utf8-fields", true, 255}, FormatCase{"ansi", true, 202},
+                      FormatCase{"html-escaped", true, 256}, FormatCase{"1000", true, 1000},
+                      FormatCase{"-212", true, -212}, FormatCase{"007", true, 7},
+                      FormatCase{"2147483647", true, 2147483647},
+                      FormatCase{"-2147483648", true, -2147483647 - 1},
+                      FormatCase{"2147483648", false, 0}, FormatCase{"HTML", false, 0},
+                      FormatCase{"", false, 0}, FormatCase{"-", false, 0},
+                      FormatCase{"12x", false, 0}, FormatCase{"+5", false, 0},
+                      FormatCase{" 5", false, 0}));
+
+TEST(OutputFormatList, NamesEachFormatWithItsCode)
+{
+    const std::string list = describeOutputFormats();
+    EXPECT_NE(list.find("  html               0  HTML (the default"), std::string::npos) << list;
+    EXPECT_NE(list.find("  rtf-internal    -212  "), std::string::npos) << list;
+    EXPECT_NE(list.find("  html-escaped     256  "), std::string::npos) << list;
+    EXPECT_NE(CommandLine::usage().find(list), std::string::npos);
+}
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // Expected options, or the error when error is not empty.
+    CommandOptions options;
+    std::string error;
+};
+
+CommandOptions with(std::int32_t format, const char* plugin, const char* output, bool log, bool info,
+                    const char* file)
+{
+    CommandOptions options;
+    options.outputFormat = format;
+    options.plugin = plugin;
+    options.output = output;
+    options.log = log;
+    options.info = info;
+    options.file = file;
+    return options;
+}
+
+CommandOptions helpOnly()
+{
+    CommandOptions options;
+    options.help = true;
+    return options;
+}
+
+class Arguments : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(Arguments, MakeTheCommandOrSayWhyNot)
+{
+    const ArgumentsCase& c = GetParam();
+    CommandLine line;
+    const bool parsed = line.parse(c.arguments);
+    EXPECT_EQ(line.error(), c.error);
+    ASSERT_EQ(parsed, c.error.empty());
+    if (!parsed) return;
+    const CommandOptions& got = line.options();
+    EXPECT_EQ(got.outputFormat, c.options.outputFormat);
+    EXPECT_EQ(got.plugin, c.options.plugin);
+    EXPECT_EQ(got.output, c.options.output);
+    EXPECT_EQ(got.log, c.options.log);
+    EXPECT_EQ(got.info, c.options.info);
+    EXPECT_EQ(got.help, c.options.help);
+    EXPECT_EQ(got.file, c.options.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Arguments,
+    ::testing::Values(
+        ArgumentsCase{"FileAlone", {"doc.txt"}, with(0, "", "", false, false, "doc.txt"), ""},
+        ArgumentsCase{"Everything",
+                      {"--format", "rtf", "--plugin", "p.so", "-o", "out.rtf", "--log", "--info", "d.txt"},
+                      with(212, "p.so", "out.rtf", true, true, "d.txt"), ""},
+        ArgumentsCase{"InlineValues", {"--format=-212", "--output=o", "--plugin=p", "d"},
+                      with(-212, "p", "o", false, false, "d"), ""},
+        ArgumentsCase{"NumberIsACode", {"d", "--format", "255"}, with(255, "", "", false, false, "d"), ""},
+        ArgumentsCase{"LastFormatCounts", {"--format", "xml", "--format", "utf8", "d"},
+                      with(107, "", "", false, false, "d"), ""},
+        ArgumentsCase{"DashesEndOptions", {"--", "--info"}, with(0, "", "", false, false, "--info"), ""},
+        ArgumentsCase{"LoneDashIsAFile", {"-"}, with(0, "", "", false, false, "-"), ""},
+        ArgumentsCase{"HelpNeedsNoFile", {"--help"}, helpOnly(), ""},
+        ArgumentsCase{"ShortHelp", {"-h", "a", "b"}, helpOnly(), ""},
+        ArgumentsCase{"NoFile", {"--info"}, CommandOptions(), "no document given (see --help)"},
+        ArgumentsCase{"Nothing", {}, CommandOptions(), "no document given (see --help)"},
+        ArgumentsCase{"TwoFiles", {"a", "b"}, CommandOptions(), "one document at a time, not 2"},
+        ArgumentsCase{"UnknownOption", {"--fast", "a"}, CommandOptions(), "unknown option --fast (see --help)"},
+        ArgumentsCase{"UnknownFormat", {"--format", "pdf", "a"}, CommandOptions(),
+                      "unknown output format \"pdf\" (see --help)"},
+        ArgumentsCase{"MissingValue", {"a", "--format"}, CommandOptions(), "--format needs a value"},
+        ArgumentsCase{"MissingOutput", {"a", "-o"}, CommandOptions(), "-o needs a value"},
+        ArgumentsCase{"EmptyOutput", {"a", "--output="}, CommandOptions(), "--output needs a file name"},
+        ArgumentsCase{"EmptyPlugin", {"a", "--plugin="}, CommandOptions(), "--plugin needs a path"},
+        ArgumentsCase{"FlagWithValue", {"a", "--log=yes"}, CommandOptions(), "--log takes no value"}),
+    [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
