@@ -136,7 +136,7 @@ TEST_F(ScriptDocuments, OutputPast16MiBSpillsIntoTheTemporaryFolderUntilDestroy)
 {
     ScratchFolder temporary("plugin-spill");
     TemporaryFolderSetting setting(temporary.text());
-    char folder[MAX_PATH + 1] = {};
+    char folder[1024] = {};
     ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
     constexpr std::size_t length = 16 * 1024 * 1024 + 100;
     EngineDocument doc = document("big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) + " y\n");
