@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <cwchar>
 #include <map>
 
 #include "platform/Platform.h"
