@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "FilesCommon.h"
 
@@ -26,10 +27,14 @@ constexpr DWORD dataAccess = GENERIC_READ | GENERIC_WRITE;
 
 std::mutex tableLock;
 // Made on first use and never destroyed: static objects may open files
-// before this file's statics are built and close them after.
+// before this file's statics are built and close them after. It lives in
+// the library's own storage, not on the heap, so that unloading the
+// library leaves nothing behind once every file is closed.
+using FileTable = std::map<std::uintptr_t, OpenFile>;
 std::map<std::uintptr_t, OpenFile>& openFiles()
 {
-    static auto* files = new std::map<std::uintptr_t, OpenFile>;
+    alignas(FileTable) static unsigned char storage[sizeof(FileTable)];
+    static FileTable* files = new (storage) FileTable;
     return *files;
 }
 std::uintptr_t lastHandle = 0x1000;

@@ -1,6 +1,8 @@
 // The chunk-script filter behind LoadIFilter for ".cks" files while the
-// object lives: registered in process on Linux; on Windows registered in
-// the Wine prefix before the tests run, which the object checks.
+// object lives. On Linux registered in process (converter/posix/) or, for
+// the library loaded by path, found as a filter module (plugin/posix/); on
+// Windows registered in the Wine prefix before the tests run, which the
+// object checks (converter/win32/).
 #pragma once
 
 class ScriptFilterInstalled {

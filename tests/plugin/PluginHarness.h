@@ -31,6 +31,19 @@ private:
     ViewerRequest m_request;
 };
 
+// Destroys the viewer handle at the end of a test.
+class Handle {
+public:
+    explicit Handle(void* handle) : m_handle(handle) {}
+    ~Handle() { viewer().destroyFn(m_handle); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    void* get() const { return m_handle; }
+
+private:
+    void* m_handle;
+};
+
 struct Block {
     std::int32_t count;
     std::int32_t progress;

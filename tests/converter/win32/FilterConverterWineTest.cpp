@@ -15,7 +15,8 @@
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "support/win32/CompoundDocument.h"
-#include "text/DWideString.h"
+#include "support/win32/FolderTree.h"
+#include "support/win32/WineDocuments.h"
 
 using FileParsers::CFilterConverter;
 
@@ -23,17 +24,6 @@ namespace {
 
 // Every output code, and one that selects no writer of its own.
 const std::int32_t outputCodes[] = {106, 107, 108, 202, 212, -212, 234, 238, 255, 256, 0};
-
-const char bodyScript[] = "chunk text none\ntext Body of the document.\n";
-
-// 2011-01-01 09:13:23 UTC.
-constexpr std::int64_t reportDate = 129383468030000000;
-
-std::wstring wide(const std::string& utf8)
-{
-    DWideString converted(utf8.c_str());
-    return std::wstring(converted.text(), static_cast<std::size_t>(converted.length()));
-}
 
 // The lines of the log that begin with prefix.
 std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
@@ -44,81 +34,16 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines
     return found;
 }
 
-// Wine keeps one section per property-set stream, and the user-defined set
-// shares its stream with the document-summary set; a compound document
-// under Wine holds one of the two, so each has a document of its own.
-
-// The summary set, written byte by byte for its R8 value, and the
-// document-summary set.
-std::string writeReport(const std::string& path)
-{
-    CompoundDocument document(wide(path));
-    document.addEncodedSet(FMTID_SummaryInformation,
-                           {wideProperty(PIDSI_TITLE, L"Quarterly report"), wideProperty(PIDSI_AUTHOR, L"Ann Smith"),
-                            wideProperty(PIDSI_KEYWORDS, L"sales, north"),
-                            fileTimeProperty(PIDSI_CREATE_DTM, reportDate), realProperty(PIDSI_WORDCOUNT, 7.25)});
-    document.addSet(FMTID_DocSummaryInformation,
-                    {wideProperty(PIDDSI_COMPANY, L"Northwind"), wideProperty(PIDDSI_CATEGORY, L"Finance"),
-                     wideProperty(PIDDSI_PRESFORMAT, L"On-screen show")});
-    document.addStream(L"ChunkScript", bodyScript);
-    EXPECT_EQ(document.result(), S_OK);
-    return path;
-}
-
-// A title and the user-defined set with its named properties. (Wine
-// cannot read back a set whose third name has an odd length.)
-std::string writeCustom(const std::string& path)
-{
-    CompoundDocument document(wide(path));
-    document.addSet(FMTID_SummaryInformation, {wideProperty(PIDSI_TITLE, L"Custom fields")});
-    document.addSet(FMTID_UserDefinedProperties,
-                    {wideProperty(2, L"Apollo", L"Codename"), wideProperty(3, L"Bob Jones", L"Reviewer"),
-                     integerProperty(4, 42, L"Build number")});
-    document.addStream(L"ChunkScript", bodyScript);
-    EXPECT_EQ(document.result(), S_OK);
-    return path;
-}
-
-// Title and author in one property set, 8-bit in code page 1252 or UTF-16.
-std::string writeNames(const std::string& path, bool ansi)
-{
-    CompoundDocument document(wide(path));
-    if (ansi) {
-        document.addSet(FMTID_SummaryInformation,
-                        {ansiProperty(PIDSI_TITLE, "Caf\xe9 M\xfcller"), ansiProperty(PIDSI_AUTHOR, "Ren\xe9\x65 Gro\xdf")},
-                        true);
-    } else {
-        document.addSet(FMTID_SummaryInformation,
-                        {wideProperty(PIDSI_TITLE, L"Caf\u00e9 M\u00fcller"), wideProperty(PIDSI_AUTHOR, L"Ren\u00e9e Gro\u00df")});
-    }
-    document.addStream(L"ChunkScript", bodyScript);
-    EXPECT_EQ(document.result(), S_OK);
-    return path;
-}
-
 class FilterConverterWine : public ::testing::Test {
 protected:
     ScratchFolder m_folder{"filterconverter-wine"};
     ScriptFilterInstalled m_filter;
 };
 
-// Wine lists a set's properties in an order of its own, and opening the
-// user-defined set opens the document-summary stream again, so that
-// stream's properties come twice.
 TEST_F(FilterConverterWine, CompoundDocumentFieldsAreNamedAndTheUnnamedIdAndTheRealAreDropped)
 {
     LogCapture capture;
-    EXPECT_EQ(convertFile(writeReport(m_folder.path().u8string() + "\\report.cks"), 107),
-              " Create Date: \t2011-01-01 09:13:23Z\t\r\n"
-              "Keywords: \tsales, north\t\r\n"
-              "Author: \tAnn Smith\t\r\n"
-              "Title: \tQuarterly report\t\r\n"
-              "Company: \tNorthwind\t\r\n"
-              "Category: \tFinance\t\r\n"
-              "Company: \tNorthwind\t\r\n"
-              "Category: \tFinance\t\r\n"
-              " \r\n"
-              "Body of the document.");
+    EXPECT_EQ(convertFile(writeReport(m_folder.path().u8string() + "\\report.cks"), 107), reportUtf8);
     const std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(countLines(lines, "\t    -> IFILTER_FLAGS_OLE_PROPERTIES\r\n"), 1);
     EXPECT_TRUE(linesStartingWith(lines, "\t\tUnable to open").empty());
@@ -126,12 +51,7 @@ TEST_F(FilterConverterWine, CompoundDocumentFieldsAreNamedAndTheUnnamedIdAndTheR
 
 TEST_F(FilterConverterWine, UserDefinedFieldsCarryTheirStoredNames)
 {
-    EXPECT_EQ(convertFile(writeCustom(m_folder.path().u8string() + "\\custom.cks"), 107),
-              " Title: \tCustom fields\t\r\n"
-              "Codename: \tApollo\t\r\nReviewer: \tBob Jones\t\r\nBuild number: \t42\t\r\n"
-              "Codename: \tApollo\t\r\nReviewer: \tBob Jones\t\r\nBuild number: \t42\t\r\n"
-              " \r\n"
-              "Body of the document.");
+    EXPECT_EQ(convertFile(writeCustom(m_folder.path().u8string() + "\\custom.cks"), 107), customUtf8);
 }
 
 class FilterConverterWineCodes : public FilterConverterWine, public ::testing::WithParamInterface<std::int32_t> {};
@@ -168,22 +88,12 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWineCodes, ::testing::ValuesIn(ou
 
 TEST_F(FilterConverterWine, AnsiTitleIsUtf8InTheUtf8Output)
 {
-    EXPECT_EQ(convertFile(writeNames(m_folder.path().u8string() + "\\ansi.cks", true), 107),
-              " Title: \tCaf\xc3\xa9 M\xc3\xbcller\t\r\nAuthor: \tRen\xc3\xa9\x65 Gro\xc3\x9f\t\r\n \r\n"
-              "Body of the document.");
+    EXPECT_EQ(convertFile(writeNames(m_folder.path().u8string() + "\\ansi.cks", true), 107), namesUtf8);
 }
 
 TEST_F(FilterConverterWine, SetThatCannotBeOpenedGivesNoPropertiesAndTheBody)
 {
-    const std::string path = m_folder.path().u8string() + "\\broken.cks";
-    {
-        CompoundDocument document(wide(path));
-        document.addSet(FMTID_SummaryInformation, {wideProperty(PIDSI_TITLE, L"Never shown")});
-        const FMTID unreadable = {0x1C2B3A49, 0x5D6E, 0x4F70, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
-        document.addUnreadableSet(unreadable);
-        document.addStream(L"ChunkScript", bodyScript);
-        ASSERT_EQ(document.result(), S_OK);
-    }
+    const std::string path = writeBroken(m_folder.path().u8string() + "\\broken.cks");
     LogCapture capture;
     EXPECT_EQ(convertFile(path, 107), "Body of the document.");
     EXPECT_EQ(countLines(capture.lines(), "\t\tUnable to open " + path + "\r\n"), 1);
@@ -245,72 +155,19 @@ TEST_F(FilterConverterWine, SpillFileIsNamedInTheWindowsTemporaryFolderAndGoneAf
     EXPECT_EQ(GetFileAttributesA(spillName.c_str()), INVALID_FILE_ATTRIBUTES) << spillName;
 }
 
-// Folders made with "\\?\" in front, which plain paths of that length
-// need, also to remove them again with what they hold.
-class FolderTree {
-public:
-    FolderTree() = default;
-    FolderTree(const FolderTree&) = delete;
-    FolderTree& operator=(const FolderTree&) = delete;
-    ~FolderTree()
-    {
-        for (const std::string& file : m_files) DeleteFileW(longForm(file).c_str());
-        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
-            RemoveDirectoryW(longForm(*folder).c_str());
-    }
-
-    static std::wstring longForm(const std::string& path) { return wide("\\\\?\\" + path); }
-
-    std::string folder(const std::string& path)
-    {
-        EXPECT_TRUE(CreateDirectoryW(longForm(path).c_str(), nullptr)) << path;
-        m_folders.push_back(path);
-        return path;
-    }
-    std::string file(const std::string& path)
-    {
-        m_files.push_back(path);
-        return path;
-    }
-
-private:
-    std::vector<std::string> m_folders;
-    std::vector<std::string> m_files;
-};
-
 // Where a test puts its documents, without the extension.
 struct PathCase {
     const char* label;
-    std::string (*base)(const std::string& scratch, FolderTree& tree);
+    std::string (FolderTree::*base)(const std::string& scratch);
 };
-
-std::string longBase(const std::string& scratch, FolderTree& tree)
-{
-    std::string path = scratch;
-    while (path.size() < 300) path = tree.folder(path + "\\" + std::string(60, 'd'));
-    return path + "\\long";
-}
-
-std::string nonAsciiBase(const std::string& scratch, FolderTree& tree)
-{
-    return tree.folder(scratch + "\\Dok\xc3\xbcment \xe2\x82\xac") + "\\Caf\xc3\xa9 \xce\xb1\xce\xb2";
-}
 
 class FilterConverterWinePaths : public FilterConverterWine, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(FilterConverterWinePaths, ScriptAndCompoundDocumentConvert)
 {
     FolderTree tree;
-    const std::string base = GetParam().base(m_folder.path().u8string(), tree);
-    const std::string script = tree.file(base + ".cks");
-    {
-        HANDLE file = CreateFileW(FolderTree::longForm(script).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                  nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << script;
-        DWORD written = 0;
-        EXPECT_TRUE(WriteFile(file, bodyScript, sizeof bodyScript - 1, &written, nullptr));
-        CloseHandle(file);
-    }
+    const std::string base = (tree.*GetParam().base)(m_folder.path().u8string());
+    const std::string script = tree.write(base + ".cks", bodyScript);
     EXPECT_EQ(convertFile(script, 107), "Body of the document.");
     const std::string compound = tree.file(base + " report.cks");
     {
@@ -323,8 +180,8 @@ TEST_P(FilterConverterWinePaths, ScriptAndCompoundDocumentConvert)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWinePaths,
-                         ::testing::Values(PathCase{"LongerThan260", &longBase},
-                                           PathCase{"NonAscii", &nonAsciiBase}),
+                         ::testing::Values(PathCase{"LongerThan260", &FolderTree::longBase},
+                                           PathCase{"NonAscii", &FolderTree::nonAsciiBase}),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
 
 // Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.

@@ -1,4 +1,4 @@
-#include "ScriptFilterInstalled.h"
+#include "converter/ScriptFilterInstalled.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// Documents opened and read through the built library as the engine does:
-// plain-text files and chunk scripts, blocks, the first-block cache, the
-// document information and the handle's layout.
+// Plain-text documents opened and read through the built library as the
+// engine does: blocks, the first-block cache, the document information and
+// the handle's layout.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,19 +29,6 @@ protected:
     }
 
     ScratchFolder m_folder{"plugin-documents"};
-};
-
-// Closes the handle at the end of a test.
-class Handle {
-public:
-    explicit Handle(void* handle) : m_handle(handle) {}
-    ~Handle() { viewer().destroyFn(m_handle); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    void* get() const { return m_handle; }
-
-private:
-    void* m_handle;
 };
 
 struct FormatCase {
@@ -73,33 +60,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DocumentFormats,
                                            FormatCase{"Utf8", utf8Code, "One <b> & caf\xc3\xa9\r\n\r\nTwo\r\n"},
                                            FormatCase{"Ansi", 202, "One <b> & caf\xe9\r\n\r\nTwo\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Documents, ChunkScriptsOpenThroughTheFilterModule)
-{
-    ASSERT_EQ(_putenv_s("OSV_FILTER_PATH", OSV_FILTER_MODULE_DIR), 0);
-    const std::string script = "chunk value none propid=2\nvalue LPWSTR Report\nchunk text none\ntext Caf\\u00e9\n";
-    EngineDocument doc = document("doc.cks", script);
-    Handle handle(doc.open());
-    ASSERT_NE(handle.get(), nullptr);
-    const std::string text = readToEnd(handle.get());
-    EXPECT_EQ(text, " Title: \tReport\t\r\n \r\nCaf\xc3\xa9") << hexOf(text);
-}
-
-TEST_F(Documents, NoFilterForTheTypeGivesANullHandleAndSaysWhy)
-{
-    PluginLog log;
-    EngineDocument doc = document("doc.unknown-type", "bytes");
-    EXPECT_EQ(doc.open(), nullptr);
-    const std::vector<std::string> expected = {"<makeViewerImp IFilter>", "IFilter client could not be constructed",
-                                               "</makeViewerImp IFilter>"};
-    std::vector<std::string> seen;
-    for (const std::string& line : log.messages()) {
-        for (const std::string& wanted : expected) {
-            if (line == wanted) seen.push_back(line);
-        }
-    }
-    EXPECT_EQ(seen, expected);
-}
 
 TEST_F(Documents, EmptyOutputEndsAtOnceWithTheConvertersProgress)
 {

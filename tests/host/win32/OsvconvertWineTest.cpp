@@ -1,0 +1,73 @@
+// osvconvert.exe under Wine as a user runs it: a compound document's OLE
+// properties in the output, and the exit status for a document that no
+// filter takes, with our query.dll and with Wine's own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramRun.h"
+#include "converter/ScriptFilterInstalled.h"
+#include "support/ScratchFolder.h"
+#include "support/win32/WineDocuments.h"
+
+namespace {
+
+constexpr int exitNoFilter = 5;
+
+struct CompoundCase {
+    const char* name;
+    std::string (*write)(const std::string& path);
+    const char* expected;
+};
+
+std::string writeAnsiNames(const std::string& path)
+{
+    return writeNames(path, true);
+}
+
+class OsvconvertCompound : public ::testing::TestWithParam<CompoundCase> {
+protected:
+    ScratchFolder m_folder{"osvconvert-wine"};
+    ScriptFilterInstalled m_filter;
+};
+
+TEST_P(OsvconvertCompound, WritesThePropertiesAndTheBody)
+{
+    const std::string path = GetParam().write(m_folder.path().u8string() + "\\doc.cks");
+    const ProgramResult result = runProgram(OSV_OSVCONVERT, {"--format", "utf8", path});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OsvconvertCompound,
+                         ::testing::Values(CompoundCase{"Report", &writeReport, reportUtf8},
+                                           CompoundCase{"UserDefined", &writeCustom, customUtf8},
+                                           CompoundCase{"AnsiNames", &writeAnsiNames, namesUtf8}),
+                         [](const ::testing::TestParamInfo<CompoundCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The document, and the message osvconvert gives when no filter takes it.
+ProgramResult convertUnfiltered(const std::string& path)
+{
+    const ProgramResult result = runProgram(OSV_OSVCONVERT, {path});
+    EXPECT_EQ(result.err, "osvconvert: no filter converts " + path + " (the plug-in declined it)\n");
+    EXPECT_EQ(result.out, "");
+    return result;
+}
+
+TEST(OsvconvertNoFilter, ExitsWithTheNoFilterStatus)
+{
+    ScratchFolder folder("osvconvert-wine-nofilter");
+    EXPECT_EQ(convertUnfiltered(folder.write("doc.nofilter", bodyScript)).status, exitNoFilter);
+}
+
+// Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
+TEST(WineOwnQueryLibrary, OsvconvertFindsNoFilterForAChunkScript)
+{
+    ScratchFolder folder("osvconvert-wine-query");
+    EXPECT_EQ(convertUnfiltered(folder.write("doc.cks", bodyScript)).status, exitNoFilter);
+}
+
+}  // namespace

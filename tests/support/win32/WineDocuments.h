@@ -1,0 +1,38 @@
+// Windows only: the documents of the tests under Wine, written for the
+// converter's tests and for the library's and osvconvert's alike, and what
+// they convert to in UTF-8 (code 107).
+#pragma once
+
+#include <string>
+
+// UTF-8 to UTF-16.
+std::wstring wide(const std::string& utf8);
+
+// The chunk script of every compound document: one text chunk.
+extern const char bodyScript[];
+
+// Wine keeps one section per property-set stream, and the user-defined set
+// shares its stream with the document-summary set; a compound document
+// under Wine holds one of the two, so each has a document of its own.
+
+// Summary set (title, author, keywords, a FILETIME date and an R8 value,
+// written byte by byte for the R8) and document-summary set (company,
+// category and an id without a name). The path, for chaining.
+std::string writeReport(const std::string& path);
+// Wine lists a set's properties in an order of its own, and opening the
+// user-defined set opens the document-summary stream again, so that
+// stream's properties come twice.
+extern const char reportUtf8[];
+
+// A title and the user-defined set with its named properties. (Wine
+// cannot read back a set whose third name has an odd length.)
+std::string writeCustom(const std::string& path);
+extern const char customUtf8[];
+
+// Title and author in one property set, 8-bit in code page 1252 ("Café
+// Müller", "Renée Groß") or the same in UTF-16.
+std::string writeNames(const std::string& path, bool ansi);
+extern const char namesUtf8[];
+
+// A title and a set that is listed but cannot be opened.
+std::string writeBroken(const std::string& path);
