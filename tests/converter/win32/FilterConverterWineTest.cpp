@@ -14,7 +14,6 @@
 #include "converter/CFilterConverter.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
-#include "support/win32/CompoundDocument.h"
 #include "support/win32/FolderTree.h"
 #include "support/win32/WineDocuments.h"
 
@@ -155,13 +154,7 @@ TEST_F(FilterConverterWine, SpillFileIsNamedInTheWindowsTemporaryFolderAndGoneAf
     EXPECT_EQ(GetFileAttributesA(spillName.c_str()), INVALID_FILE_ATTRIBUTES) << spillName;
 }
 
-// Where a test puts its documents, without the extension.
-struct PathCase {
-    const char* label;
-    std::string (FolderTree::*base)(const std::string& scratch);
-};
-
-class FilterConverterWinePaths : public FilterConverterWine, public ::testing::WithParamInterface<PathCase> {};
+class FilterConverterWinePaths : public FilterConverterWine, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(FilterConverterWinePaths, ScriptAndCompoundDocumentConvert)
 {
@@ -169,20 +162,13 @@ TEST_P(FilterConverterWinePaths, ScriptAndCompoundDocumentConvert)
     const std::string base = (tree.*GetParam().base)(m_folder.path().u8string());
     const std::string script = tree.write(base + ".cks", bodyScript);
     EXPECT_EQ(convertFile(script, 107), "Body of the document.");
-    const std::string compound = tree.file(base + " report.cks");
-    {
-        CompoundDocument document(FolderTree::longForm(compound));
-        document.addSet(FMTID_SummaryInformation, {wideProperty(PIDSI_TITLE, L"Found")});
-        document.addStream(L"ChunkScript", bodyScript);
-        ASSERT_EQ(document.result(), S_OK);
-    }
-    EXPECT_EQ(convertFile(compound, 107), " Title: \tFound\t\r\n \r\nBody of the document.");
+    const std::string compound = writeTitled(tree.file(base + " report.cks"));
+    EXPECT_EQ(convertFile(compound, 107), titledUtf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWinePaths,
-                         ::testing::Values(PathCase{"LongerThan260", &FolderTree::longBase},
-                                           PathCase{"NonAscii", &FolderTree::nonAsciiBase}),
-                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
+                         ::testing::ValuesIn(folderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.label); });
 
 // Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
 TEST(WineOwnQueryLibrary, ConvertsNothingAndLogsWhatLoadIFilterReturned)

@@ -13,7 +13,6 @@
 #include "converter/ScriptFilterInstalled.h"
 #include "platform/Platform.h"
 #include "support/ScratchFolder.h"
-#include "support/win32/CompoundDocument.h"
 #include "support/win32/FolderTree.h"
 #include "support/win32/WineDocuments.h"
 
@@ -158,32 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ApartmentCase{"Multithreaded", true, COINIT_MULTITHREADED, RPC_E_CHANGED_MODE}),
     [](const ::testing::TestParamInfo<ApartmentCase>& info) { return std::string(info.param.name); });
 
-struct PathCase {
-    const char* label;
-    std::string (FolderTree::*base)(const std::string& scratch);
-};
-
-class WineDocumentPaths : public WineDocuments, public ::testing::WithParamInterface<PathCase> {};
+class WineDocumentPaths : public WineDocuments, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(WineDocumentPaths, ScriptAndCompoundDocumentConvert)
 {
     FolderTree tree;
     const std::string base = (tree.*GetParam().base)(m_folder.path().u8string());
     EXPECT_EQ(convertDocument(tree.write(base + ".cks", bodyScript), 107), "Body of the document.");
-    const std::string compound = tree.file(base + " report.cks");
-    {
-        CompoundDocument document(FolderTree::longForm(compound));
-        document.addSet(FMTID_SummaryInformation, {wideProperty(PIDSI_TITLE, L"Found")});
-        document.addStream(L"ChunkScript", bodyScript);
-        ASSERT_EQ(document.result(), S_OK);
-    }
-    EXPECT_EQ(convertDocument(compound, 107), " Title: \tFound\t\r\n \r\nBody of the document.");
+    const std::string compound = writeTitled(tree.file(base + " report.cks"));
+    EXPECT_EQ(convertDocument(compound, 107), titledUtf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WineDocumentPaths,
-                         ::testing::Values(PathCase{"LongerThan260", &FolderTree::longBase},
-                                           PathCase{"NonAscii", &FolderTree::nonAsciiBase}),
-                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.label); });
+                         ::testing::ValuesIn(folderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.label); });
 
 // Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
 TEST(WineOwnQueryLibrary, EveryDocumentGivesANullViewerAndTheLoadIFilterLine)

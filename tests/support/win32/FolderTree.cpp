@@ -52,3 +52,6 @@ std::string FolderTree::nonAsciiBase(const std::string& scratch)
 {
     return folder(scratch + "\\Dok\xc3\xbcment \xe2\x82\xac") + "\\Caf\xc3\xa9 \xce\xb1\xce\xb2";
 }
+
+const FolderCase folderCases[2] = {{"LongerThan260", &FolderTree::longBase},
+                                   {"NonAscii", &FolderTree::nonAsciiBase}};

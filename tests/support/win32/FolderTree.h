@@ -32,3 +32,11 @@ private:
     std::vector<std::string> m_folders;
     std::vector<std::string> m_files;
 };
+
+// The awkward places the path tests convert documents in: a base name from
+// one of FolderTree's makers, with a test name.
+struct FolderCase {
+    const char* label;
+    std::string (FolderTree::*base)(const std::string& scratch);
+};
+extern const FolderCase folderCases[2];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/win32/CompoundDocument.h"
+#include "support/win32/FolderTree.h"
 #include "text/DWideString.h"
 
 namespace {
@@ -85,6 +86,17 @@ std::string writeNames(const std::string& path, bool ansi)
 const char namesUtf8[] =
     " Title: \tCaf\xc3\xa9 M\xc3\xbcller\t\r\nAuthor: \tRen\xc3\xa9\x65 Gro\xc3\x9f\t\r\n \r\n"
     "Body of the document.";
+
+std::string writeTitled(const std::string& path)
+{
+    CompoundDocument document(FolderTree::longForm(path));
+    document.addSet(FMTID_SummaryInformation, {wideProperty(PIDSI_TITLE, L"Found")});
+    document.addStream(L"ChunkScript", bodyScript);
+    EXPECT_EQ(document.result(), S_OK);
+    return path;
+}
+
+const char titledUtf8[] = " Title: \tFound\t\r\n \r\nBody of the document.";
 
 std::string writeBroken(const std::string& path)
 {

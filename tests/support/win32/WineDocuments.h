@@ -34,5 +34,10 @@ extern const char customUtf8[];
 std::string writeNames(const std::string& path, bool ansi);
 extern const char namesUtf8[];
 
+// A title ("Found") alone; written through the "\\?\" form, so the full
+// path may be longer than 260 characters.
+std::string writeTitled(const std::string& path);
+extern const char titledUtf8[];
+
 // A title and a set that is listed but cannot be opened.
 std::string writeBroken(const std::string& path);
