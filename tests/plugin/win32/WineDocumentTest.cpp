@@ -95,15 +95,7 @@ TEST_P(WineDocumentCodes, CompoundDocumentsHoldEveryNamedPropertyAndTheBody)
 {
     const std::string output = convertDocument(writeReport(in("report.cks")), GetParam()) +
                                convertDocument(writeCustom(in("custom.cks")), GetParam());
-    EXPECT_NE(output.find("Body of the document."), std::string::npos) << output;
-    // Code 234 writes no field block.
-    const bool fieldsWritten = GetParam() != 234;
-    for (const char* shown : {"Title", "Quarterly report", "Author", "Ann Smith", "Keywords", "Create Date",
-                              "Company", "Northwind", "Category", "Finance", "Codename", "Apollo", "Reviewer",
-                              "Bob Jones", "Build number"})
-        EXPECT_EQ(output.find(shown) != std::string::npos, fieldsWritten) << shown << " in\n" << output;
-    for (const char* dropped : {"On-screen show", "Word Count", "7.25"})
-        EXPECT_EQ(output.find(dropped), std::string::npos) << dropped << " in\n" << output;
+    expectReportAndCustomFields(output, GetParam());
 }
 
 TEST_P(WineDocumentCodes, AnsiTitleAndAuthorComeOutAsTheirUnicodeForm)

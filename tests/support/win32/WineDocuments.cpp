@@ -67,6 +67,19 @@ const char customUtf8[] =
     " \r\n"
     "Body of the document.";
 
+void expectReportAndCustomFields(const std::string& output, std::int32_t code)
+{
+    EXPECT_NE(output.find("Body of the document."), std::string::npos) << output;
+    // Code 234 writes no field block.
+    const bool fieldsWritten = code != 234;
+    for (const char* shown : {"Title", "Quarterly report", "Author", "Ann Smith", "Keywords", "Create Date",
+                              "Company", "Northwind", "Category", "Finance", "Codename", "Apollo", "Reviewer",
+                              "Bob Jones", "Build number"})
+        EXPECT_EQ(output.find(shown) != std::string::npos, fieldsWritten) << shown << " in\n" << output;
+    for (const char* dropped : {"On-screen show", "Word Count", "7.25"})
+        EXPECT_EQ(output.find(dropped), std::string::npos) << dropped << " in\n" << output;
+}
+
 std::string writeNames(const std::string& path, bool ansi)
 {
     CompoundDocument document(wide(path));

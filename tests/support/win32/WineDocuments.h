@@ -3,6 +3,7 @@
 // they convert to in UTF-8 (code 107).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // UTF-8 to UTF-16.
@@ -28,6 +29,11 @@ extern const char reportUtf8[];
 // cannot read back a set whose third name has an odd length.)
 std::string writeCustom(const std::string& path);
 extern const char customUtf8[];
+
+// The output of writeReport's and writeCustom's documents in one output
+// code: the body, every named property (none in code 234, which writes no
+// field block), and neither the unnamed id nor the R8 value.
+void expectReportAndCustomFields(const std::string& output, std::int32_t code);
 
 // Title and author in one property set, 8-bit in code page 1252 ("Café
 // Müller", "Renée Groß") or the same in UTF-16.
