@@ -38,18 +38,31 @@ namespace {
 // with accents, the euro sign, a dash, typographic quotes, a little CJK) and,
 // rarely, the markup characters that the HTML writer escapes.
 const char* const plainWords[] = {
-    "the", "of", "and", "to", "in", "a", "is", "that", "for", "it", "as", "was", "with", "be",
-    "by", "on", "not", "he", "this", "are", "or", "his", "from", "at", "which", "but", "have",
-    "an", "had", "they", "you", "were", "their", "one", "all", "we", "can", "her", "has",
-    "there", "been", "if", "more", "when", "will", "would", "who", "so", "no", "report",
-    "meeting", "garden", "budget", "committee", "members", "season", "plans", "greenhouse",
-    "seeds", "weather", "council", "library", "morning", "evening", "letter", "answer",
-    "water", "summer", "winter", "roses", "tulips", "treasurer", "vote", "agreed", "later",
+    "the",     "of",     "and",    "to",         "in",     "a",       "is",      "that",    "for",
+    "it",      "as",     "was",    "with",       "be",     "by",      "on",      "not",     "he",
+    "this",    "are",    "or",     "his",        "from",   "at",      "which",   "but",     "have",
+    "an",      "had",    "they",   "you",        "were",   "their",   "one",     "all",     "we",
+    "can",     "her",    "has",    "there",      "been",   "if",      "more",    "when",    "will",
+    "would",   "who",    "so",     "no",         "report", "meeting", "garden",  "budget",  "committee",
+    "members", "season", "plans",  "greenhouse", "seeds",  "weather", "council", "library", "morning",
+    "evening", "letter", "answer", "water",      "summer", "winter",  "roses",   "tulips",  "treasurer",
+    "vote",    "agreed", "later",
 };
 const char* const otherWords[] = {
-    "caf\xC3\xA9", "na\xC3\xAFve", "M\xC3\xBCller", "Gr\xC3\xBC\xC3\x9F" "e", "\xC3\xA9t\xC3\xA9",
-    "Z\xC3\xBCrich", "S\xC3\xA3o Paulo", "\xE2\x82\xAC" "12", "\xE2\x80\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D",
-    "\xE6\x97\xA5\xE6\x9C\xAC", "2\xC2\xA0km",
+    "caf\xC3\xA9",
+    "na\xC3\xAFve",
+    "M\xC3\xBCller",
+    "Gr\xC3\xBC\xC3\x9F"
+    "e",
+    "\xC3\xA9t\xC3\xA9",
+    "Z\xC3\xBCrich",
+    "S\xC3\xA3o Paulo",
+    "\xE2\x82\xAC"
+    "12",
+    "\xE2\x80\x94",
+    "\xE2\x80\x9Cquoted\xE2\x80\x9D",
+    "\xE6\x97\xA5\xE6\x9C\xAC",
+    "2\xC2\xA0km",
 };
 const char* const markupWords[] = {"&", "<b>", "\"so-called\"", "x > y"};
 
@@ -85,7 +98,7 @@ void appendParagraph(std::string& out, Random& random)
         for (std::uint32_t w = 0; w < length; ++w) {
             // About 1 word in 25 non-ASCII, 1 in 200 with markup characters.
             const std::uint32_t kind = random.next(200);
-            std::string word = kind == 0   ? markupWords[random.next(countOf(markupWords))]
+            std::string word = kind == 0  ? markupWords[random.next(countOf(markupWords))]
                                : kind < 9 ? otherWords[random.next(countOf(otherWords))]
                                           : plainWords[random.next(countOf(plainWords))];
             if (w == 0 && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
@@ -221,7 +234,8 @@ Run spawn(const std::vector<std::string>& argv, bool discardOutput)
     if (!discardOutput) {
         close(pipeEnds[1]);
         char piece[256];
-        for (ssize_t n; (n = read(pipeEnds[0], piece, sizeof piece)) > 0;) text.append(piece, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(pipeEnds[0], piece, sizeof piece)) > 0;)
+            text.append(piece, static_cast<std::size_t>(n));
         close(pipeEnds[0]);
     }
     int status = 0;
@@ -299,8 +313,9 @@ int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
         best.push_back(*std::max_element(rates.begin(), rates.end()));
         med.push_back(median(rates));
     }
-    std::printf("%d runs each, interleaved; MB = 10^6 bytes of input; time = the child process's whole life\n",
-                repetitions);
+    std::printf(
+        "%d runs each, interleaved; MB = 10^6 bytes of input; time = the child process's whole life\n",
+        repetitions);
     std::printf("%-28s %10s %10s %12s %14s %14s\n", "", "best MB/s", "med. MB/s", "vs iconv", "output bytes",
                 "peak RSS MiB");
     for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -308,11 +323,13 @@ int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
         for (const Run& run : jobs[j].runs) peak = std::max(peak, run.peakKiB);
         char output[32] = "-";
         if (!jobs[j].discardOutput)
-            std::snprintf(output, sizeof output, "%llu", static_cast<unsigned long long>(jobs[j].runs[0].outputBytes));
-        std::printf("%-28s %10.1f %10.1f %11.3fx %14s %14.1f\n", jobs[j].label, best[j], med[j], best[j] / best[0],
-                    output, static_cast<double>(peak) / 1024.0);
+            std::snprintf(output, sizeof output, "%llu",
+                          static_cast<unsigned long long>(jobs[j].runs[0].outputBytes));
+        std::printf("%-28s %10.1f %10.1f %11.3fx %14s %14.1f\n", jobs[j].label, best[j], med[j],
+                    best[j] / best[0], output, static_cast<double>(peak) / 1024.0);
     }
-    std::printf("(an idle child of this program peaks at %.1f MiB)\n", static_cast<double>(idle.peakKiB) / 1024.0);
+    std::printf("(an idle child of this program peaks at %.1f MiB)\n",
+                static_cast<double>(idle.peakKiB) / 1024.0);
     return 0;
 }
 

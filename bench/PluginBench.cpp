@@ -29,7 +29,8 @@ public:
                  ("osv-plugin-bench-" + std::to_string(GetCurrentProcessId()) + ".txt"))
     {
         std::string text;
-        for (int line = 0; text.size() < 1024; ++line) text += "Line " + std::to_string(line) + " of the document.\n";
+        for (int line = 0; text.size() < 1024; ++line)
+            text += "Line " + std::to_string(line) + " of the document.\n";
         text.resize(1024);
         std::ofstream(m_path, std::ios::binary) << text;
     }
@@ -88,6 +89,13 @@ void convertDocuments(benchmark::State& state)
 
 // 0: HTML, 107: UTF-8 text.
 BENCHMARK(convertDocuments)->ArgName("format")->Arg(0)->Arg(107)->UseRealTime();
-BENCHMARK(convertDocuments)->ArgName("format")->Arg(0)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(convertDocuments)
+    ->ArgName("format")
+    ->Arg(0)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->Threads(8)
+    ->UseRealTime();
 
 }  // namespace

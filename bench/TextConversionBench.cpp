@@ -26,7 +26,9 @@ std::basic_string<WCHAR> wideText(bool mixed)
 std::string utf8Text(bool mixed)
 {
     const std::string ascii = "The quick brown fox jumps. ";
-    const std::string other = "Caf\xC3\xA9 \xE2\x82\xAC" "5 \xF0\x9F\x98\x80 jumps. ";
+    const std::string other =
+        "Caf\xC3\xA9 \xE2\x82\xAC"
+        "5 \xF0\x9F\x98\x80 jumps. ";
     std::string text;
     while (text.size() < textBytes) text += mixed ? other : ascii;
     text.resize(textBytes);

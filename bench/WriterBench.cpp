@@ -17,7 +17,8 @@ constexpr std::size_t textUnits = 1 << 18;
 std::basic_string<WCHAR> text(bool mixed)
 {
     const std::basic_string<WCHAR> ascii = OSV_WIDE("The quick brown fox & the <lazy> dog. ");
-    const std::basic_string<WCHAR> other = OSV_WIDE("Caf\u00e9 \u20ac5 \u201cquoted\u201d \u4e2d\u6587 & <b> ");
+    const std::basic_string<WCHAR> other =
+        OSV_WIDE("Caf\u00e9 \u20ac5 \u201cquoted\u201d \u4e2d\u6587 & <b> ");
     std::basic_string<WCHAR> out;
     while (out.size() < textUnits) out += mixed ? other : ascii;
     out.resize(textUnits);

@@ -14,7 +14,8 @@ constexpr std::int64_t pathCapacity = 1023;
 
 }  // namespace
 
-CFilterConverter::CFilterConverter(const InputStreamRecord* input) : CConverterBase(input), m_path(pathCapacity)
+CFilterConverter::CFilterConverter(const InputStreamRecord* input)
+    : CConverterBase(input), m_path(pathCapacity)
 {
     m_client.setFormatter(&formatter());
     formatter().leaveStringMode();

@@ -99,8 +99,7 @@ DebugLog processLog(nullptr, nullptr, nullptr, 0);
 
 }  // namespace
 
-DebugLog::DebugLog(const char* fileName, const char* folder, const char* switchArgument,
-                   unsigned flags)
+DebugLog::DebugLog(const char* fileName, const char* folder, const char* switchArgument, unsigned flags)
     : m_path(1023)
 {
     // The lock is created before any log is complete, so it outlives them all.

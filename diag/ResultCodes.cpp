@@ -227,12 +227,9 @@ constexpr NamedCode generalNames[] = {
 };
 
 constexpr NamedCode filterNames[] = {
-    {0x80041702, "FILTER_E_NO_MORE_VALUES"},
-    {0x80041703, "FILTER_E_ACCESS"},
-    {0x80041706, "FILTER_E_NO_VALUES"},
-    {0x80041707, "FILTER_E_EMBEDDING_UNAVAILABLE"},
-    {0x80041708, "FILTER_E_LINK_UNAVAILABLE"},
-    {0x8004170B, "FILTER_E_PASSWORD"},
+    {0x80041702, "FILTER_E_NO_MORE_VALUES"},   {0x80041703, "FILTER_E_ACCESS"},
+    {0x80041706, "FILTER_E_NO_VALUES"},        {0x80041707, "FILTER_E_EMBEDDING_UNAVAILABLE"},
+    {0x80041708, "FILTER_E_LINK_UNAVAILABLE"}, {0x8004170B, "FILTER_E_PASSWORD"},
     {0x8004170C, "FILTER_E_UNKNOWNFORMAT"},
 };
 
@@ -301,10 +298,9 @@ void appendSystemErrorText(DString& s, std::int64_t code)
     if (code == -1) code = GetLastError();
     if (code == 0) return;
     char* message = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                       FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                   nullptr, static_cast<DWORD>(code), 0x400, reinterpret_cast<LPSTR>(&message), 0,
-                   nullptr);
+    FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+        static_cast<DWORD>(code), 0x400, reinterpret_cast<LPSTR>(&message), 0, nullptr);
     {
         DUtf8StringFromUiString text(message);
         s.assign(text);

@@ -10,8 +10,8 @@
 
 namespace {
 
-const GUID storagePropertySet = {0xB725F130, 0x47EF, 0x101A,
-                                 {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
+const GUID storagePropertySet = {
+    0xB725F130, 0x47EF, 0x101A, {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
 constexpr PROPID contentsPropertyId = 19;
 
 struct NamedResult {
@@ -43,11 +43,13 @@ struct NamedType {
 };
 
 const NamedType namedTypes[] = {
-    {"EMPTY", VT_EMPTY}, {"I1", VT_I1},       {"I2", VT_I2},         {"I4", VT_I4},
-    {"I8", VT_I8},       {"UI1", VT_UI1},     {"UI2", VT_UI2},       {"UI4", VT_UI4},
-    {"UI8", VT_UI8},     {"INT", VT_INT},     {"UINT", VT_UINT},     {"BOOL", VT_BOOL},
-    {"R4", VT_R4},       {"R8", VT_R8},       {"LPWSTR", VT_LPWSTR}, {"BSTR", VT_BSTR},
-    {"LPSTR", VT_LPSTR}, {"FILETIME", VT_FILETIME}, {"BLOB", VT_BLOB},
+    {"EMPTY", VT_EMPTY}, {"I1", VT_I1},       {"I2", VT_I2},
+    {"I4", VT_I4},       {"I8", VT_I8},       {"UI1", VT_UI1},
+    {"UI2", VT_UI2},     {"UI4", VT_UI4},     {"UI8", VT_UI8},
+    {"INT", VT_INT},     {"UINT", VT_UINT},   {"BOOL", VT_BOOL},
+    {"R4", VT_R4},       {"R8", VT_R8},       {"LPWSTR", VT_LPWSTR},
+    {"BSTR", VT_BSTR},   {"LPSTR", VT_LPSTR}, {"FILETIME", VT_FILETIME},
+    {"BLOB", VT_BLOB},
 };
 
 bool parseNumber(const std::string& text, std::int64_t& out)
@@ -136,8 +138,7 @@ bool unescape(const std::string& text, std::u16string& units, std::string* bytes
                 if (!hexValue(text, i + 2, 8, code) || code > 0x10FFFF) return false;
                 used = 10;
                 break;
-            default:
-                return false;
+            default: return false;
             }
             if (e == 'x' && bytes) {
                 bytes->push_back(static_cast<char>(code));
@@ -171,7 +172,10 @@ bool unescape(const std::string& text, std::u16string& units, std::string* bytes
         // Plain UTF-8.
         std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
         if (length == 0 || i + length > text.size()) return false;
-        std::uint32_t code = length == 1 ? c : length == 2 ? (c & 0x1Fu) : length == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        std::uint32_t code = length == 1   ? c
+                             : length == 2 ? (c & 0x1Fu)
+                             : length == 3 ? (c & 0x0Fu)
+                                           : (c & 0x07u);
         for (std::size_t k = 1; k < length; ++k) {
             const unsigned char t = static_cast<unsigned char>(text[i + k]);
             if ((t & 0xC0) != 0x80) return false;
@@ -343,8 +347,7 @@ private:
             return true;
         }
         if (keyword == "value-error") {
-            if (w.empty() || !parseResult(w[0], chunk->value.error) || chunk->value.error >= 0)
-                return false;
+            if (w.empty() || !parseResult(w[0], chunk->value.error) || chunk->value.error >= 0) return false;
             return parseRepeat(w, 1, chunk->value.errorRepeat);
         }
         if (keyword == "value-null") {
@@ -483,8 +486,7 @@ private:
         }
         if (!known) return false;
         switch (value.type) {
-        case VT_EMPTY:
-            return literal.empty();
+        case VT_EMPTY: return literal.empty();
         case VT_LPWSTR:
         case VT_BSTR:
         case VT_LPSTR:
@@ -504,12 +506,10 @@ private:
             value.real = std::strtod(literal.c_str(), &end);
             return !literal.empty() && end && *end == 0;
         }
-        case VT_FILETIME:
-            return parseFileTime(literal, value.number);
+        case VT_FILETIME: return parseFileTime(literal, value.number);
         case VT_BLOB:
             return parseNumber(literal, value.number) && value.number >= 0 && value.number < (1 << 20);
-        default:
-            return parseNumber(literal, value.number);
+        default: return parseNumber(literal, value.number);
         }
     }
 
@@ -679,8 +679,7 @@ HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
         out->blob.pBlobData = static_cast<BYTE*>(CoTaskMemAlloc(static_cast<std::size_t>(value.number)));
         if (out->blob.pBlobData) std::memset(out->blob.pBlobData, 0, static_cast<std::size_t>(value.number));
         break;
-    default:
-        break;
+    default: break;
     }
     *ppPropValue = out;
     return S_OK;

@@ -18,8 +18,8 @@ public:
     // The same over script text, for callers that hold it in memory.
     static HRESULT createFromText(const std::string& script, IFilter** filter);
 
-    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
-                                   const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
+    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
+                                   ULONG* pFlags) override;
     HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) override;
     HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
     HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;
@@ -35,8 +35,8 @@ public:
     struct Piece {
         std::u16string units;
         HRESULT result = S_OK;
-        int repeat = 1;         // failing pieces: consecutive failing calls
-        ULONG claimed = 0;      // the count reported instead of the real one; 0: real
+        int repeat = 1;     // failing pieces: consecutive failing calls
+        ULONG claimed = 0;  // the count reported instead of the real one; 0: real
         bool failing = false;
     };
 

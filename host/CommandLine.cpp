@@ -9,8 +9,7 @@ bool CommandLine::fail(const std::string& message)
 }
 
 bool CommandLine::takeValue(const std::vector<std::string>& arguments, std::size_t& index,
-                            const std::string& inlineValue, bool hasInlineValue,
-                            std::string& value)
+                            const std::string& inlineValue, bool hasInlineValue, std::string& value)
 {
     if (hasInlineValue) {
         value = inlineValue;

@@ -29,10 +29,10 @@ std::string describeDocInfo(const DocInfoRecord& info)
     std::snprintf(flags, sizeof flags, "0x%08X", static_cast<unsigned>(info.flags));
     return "file name:   " + fieldText(info.fileName, sizeof info.fileName) + "\n" +
            "second name: " + fieldText(info.secondName, sizeof info.secondName) + "\n" +
-           "size:        " + std::to_string(info.size64) + " (32-bit: " + std::to_string(info.size32) + ")\n" +
-           "first time:  " + timeText(info.firstTime) + "\n" +
+           "size:        " + std::to_string(info.size64) + " (32-bit: " + std::to_string(info.size32) +
+           ")\n" + "first time:  " + timeText(info.firstTime) + "\n" +
            "second time: " + timeText(info.secondTime) + "\n" +
-           "type:        " + std::to_string(info.typeNumber) + " " + fieldText(info.typeName, sizeof info.typeName) + "\n" +
-           "flags:       " + flags + "\n" +
+           "type:        " + std::to_string(info.typeNumber) + " " +
+           fieldText(info.typeName, sizeof info.typeName) + "\n" + "flags:       " + flags + "\n" +
            "record size: " + std::to_string(info.sizeField) + "\n";
 }

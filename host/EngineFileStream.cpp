@@ -25,9 +25,9 @@ bool EngineFileStream::fail(const std::string& path, DWORD error)
 {
     close();
     const char* reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file"
-                         : error == ERROR_ACCESS_DENIED ? "access denied (or a folder)"
+                         : error == ERROR_ACCESS_DENIED     ? "access denied (or a folder)"
                          : error == ERROR_SHARING_VIOLATION ? "in use by another program"
-                                                           : nullptr;
+                                                            : nullptr;
     m_error = "cannot read " + path + ": " + (reason != nullptr ? reason : "error " + std::to_string(error));
     return false;
 }
@@ -78,8 +78,8 @@ std::int32_t EngineFileStream::read(void* userData, void* buffer, std::int32_t c
     EngineFileStream& stream = self(userData);
     if (count <= 0 || stream.m_position >= stream.m_size) return 0;
     LONG high = static_cast<LONG>(stream.m_position >> 32);
-    const DWORD low = SetFilePointer(stream.m_file, static_cast<LONG>(stream.m_position & 0xFFFFFFFF),
-                                     &high, FILE_BEGIN);
+    const DWORD low =
+        SetFilePointer(stream.m_file, static_cast<LONG>(stream.m_position & 0xFFFFFFFF), &high, FILE_BEGIN);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
     DWORD got = 0;
     if (!ReadFile(stream.m_file, buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;

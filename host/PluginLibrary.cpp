@@ -18,7 +18,8 @@ void PluginLibrary::load(const std::string& path)
     widePath.assignUtf8(path.c_str(), static_cast<int>(path.size()));
     m_module = LoadLibraryW(widePath.text());
     if (m_module == nullptr) {
-        m_error = "cannot load the plug-in library " + path + " (error " + std::to_string(GetLastError()) + ")";
+        m_error =
+            "cannot load the plug-in library " + path + " (error " + std::to_string(GetLastError()) + ")";
         return;
     }
     // Cast back to the entry point's own type, as every caller of GetProcAddress does.
@@ -30,7 +31,8 @@ void PluginLibrary::load(const std::string& path)
     }
     const std::int32_t status = m_entry(0, &m_info);
     if (status != 0 || m_info.makeViewerFn == nullptr) {
-        m_error = path + ": oslMakeViewerInfo(0) answered " + std::to_string(status) + " without a make-viewer callback";
+        m_error = path + ": oslMakeViewerInfo(0) answered " + std::to_string(status) +
+                  " without a make-viewer callback";
     }
 }
 

@@ -10,10 +10,10 @@ TextOutput::~TextOutput()
 bool TextOutput::fail(const char* doing, DWORD error)
 {
     m_error = std::string("cannot ") + doing + " " + m_name + ": " +
-              (error == ERROR_PATH_NOT_FOUND   ? "no such folder"
-               : error == ERROR_ACCESS_DENIED  ? "access denied (or a folder)"
-               : error == ERROR_DISK_FULL      ? "the disk is full"
-                                               : "error " + std::to_string(error));
+              (error == ERROR_PATH_NOT_FOUND  ? "no such folder"
+               : error == ERROR_ACCESS_DENIED ? "access denied (or a folder)"
+               : error == ERROR_DISK_FULL     ? "the disk is full"
+                                              : "error " + std::to_string(error));
     return false;
 }
 

@@ -84,8 +84,8 @@ int main()
     const CommandOptions& options = commandLine.options();
     if (options.help) {
         TextOutput output;
-        const bool written = output.useStandard(STD_OUTPUT_HANDLE, "standard output") &&
-                             output.write(CommandLine::usage());
+        const bool written =
+            output.useStandard(STD_OUTPUT_HANDLE, "standard output") && output.write(CommandLine::usage());
         return written ? exitConverted : report(exitOutputFailed, output.error());
     }
 

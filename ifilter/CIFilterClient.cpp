@@ -19,8 +19,8 @@ constexpr ULONG initFlags = IFILTER_INIT_HARD_LINE_BREAKS | IFILTER_INIT_APPLY_I
 static_assert(initFlags == 0x2B2, "IFilter::Init flags");
 
 // The storage property set, whose GUID the chunk dump labels.
-const GUID storagePropertySet = {0xB725F130, 0x47EF, 0x101A,
-                                 {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
+const GUID storagePropertySet = {
+    0xB725F130, 0x47EF, 0x101A, {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
 
 constexpr int loggedUnitsInFull = 64;
 

@@ -11,12 +11,10 @@
 namespace {
 
 const IID storageInterface = {0x0000000B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID propertySetStorageInterface = {0x0000013A, 0x0000, 0x0000,
-                                         {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const FMTID documentSummarySet = {0xD5CDD502, 0x2E9C, 0x101B,
-                                  {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
-const FMTID userDefinedSet = {0xD5CDD505, 0x2E9C, 0x101B,
-                              {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
+const IID propertySetStorageInterface = {0x0000013A, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const FMTID documentSummarySet = {
+    0xD5CDD502, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
+const FMTID userDefinedSet = {0xD5CDD505, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
 
 constexpr DWORD storageMode = STGM_READ | STGM_SHARE_DENY_WRITE;
 constexpr DWORD setMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
@@ -59,8 +57,8 @@ bool OlePropertyReader::read(const char* fileName)
     DWideString name(fileName ? fileName : "");
     release();
     void* opened = nullptr;
-    if (FAILED(StgOpenStorageEx(name.text(), storageMode, STGFMT_ANY, 0, nullptr, nullptr,
-                                storageInterface, &opened)) ||
+    if (FAILED(StgOpenStorageEx(name.text(), storageMode, STGFMT_ANY, 0, nullptr, nullptr, storageInterface,
+                                &opened)) ||
         opened == nullptr) {
         return false;
     }
@@ -69,8 +67,7 @@ bool OlePropertyReader::read(const char* fileName)
     if (FAILED(m_storage->QueryInterface(propertySetStorageInterface, &opened)) || opened == nullptr)
         return false;
     m_propertySetStorage = static_cast<IPropertySetStorage*>(opened);
-    if (FAILED(m_propertySetStorage->Enum(&m_setEnumerator)) || m_setEnumerator == nullptr)
-        return false;
+    if (FAILED(m_propertySetStorage->Enum(&m_setEnumerator)) || m_setEnumerator == nullptr) return false;
     for (;;) {
         ULONG fetched = 0;
         if (m_setEnumerator->Next(1, &m_setRecord, &fetched) != S_OK) break;

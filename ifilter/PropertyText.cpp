@@ -9,10 +9,10 @@
 namespace {
 
 const char* const summaryNames[] = {
-    "",               "Code Page",      "Title",           "Subject",       "Author",
-    "Keywords",       "Comments",       "Template",        "Last Author",   "Revision Number",
-    "Edit Time",      "Last Printed",   "Create Date",     "Last Save Date", "Page Count",
-    "Word Count",     "Char Count",     "Thumbnail",       "Application",   "Security"};
+    "",           "Code Page",    "Title",       "Subject",        "Author",
+    "Keywords",   "Comments",     "Template",    "Last Author",    "Revision Number",
+    "Edit Time",  "Last Printed", "Create Date", "Last Save Date", "Page Count",
+    "Word Count", "Char Count",   "Thumbnail",   "Application",    "Security"};
 
 void appendHexDigits(std::uint32_t value, int digits, DString& out)
 {
@@ -65,51 +65,28 @@ void propVariantText(const PROPVARIANT* value, DString& out)
     if (value == nullptr) return;
     switch (value->vt) {
     case VT_I2:
-    case VT_BOOL:
-        out.appendInt(value->iVal);
-        break;
+    case VT_BOOL: out.appendInt(value->iVal); break;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
-    case VT_UINT:
-        out.appendInt(static_cast<std::int32_t>(value->lVal));
-        break;
-    case VT_I1:
-        out.appendInt(static_cast<signed char>(value->cVal));
-        break;
-    case VT_UI1:
-        out.appendInt(value->bVal);
-        break;
-    case VT_UI2:
-        out.appendInt(value->uiVal);
-        break;
+    case VT_UINT: out.appendInt(static_cast<std::int32_t>(value->lVal)); break;
+    case VT_I1: out.appendInt(static_cast<signed char>(value->cVal)); break;
+    case VT_UI1: out.appendInt(value->bVal); break;
+    case VT_UI2: out.appendInt(value->uiVal); break;
     case VT_I8:
-    case VT_UI8:
-        out.appendInt64(static_cast<std::int64_t>(value->hVal.QuadPart));
-        break;
+    case VT_UI8: out.appendInt64(static_cast<std::int64_t>(value->hVal.QuadPart)); break;
     case VT_BSTR:
         if (value->bstrVal != nullptr) out.assignUtf16(value->bstrVal);
         break;
     case VT_LPWSTR:
         if (value->pwszVal != nullptr) out.assignUtf16(value->pwszVal);
         break;
-    case VT_LPSTR:
-        assignEightBitText(value->pszVal, out);
-        break;
-    case VT_FILETIME:
-        appendFileTime(value->filetime, out);
-        break;
-    case VT_BLOB:
-        out.append("VT_BLOB");
-        break;
-    case VT_STREAM:
-        out.append("VT_STREAM");
-        break;
-    case VT_STREAMED_OBJECT:
-        out.append("VT_STREAMED_OBJECT");
-        break;
-    default:
-        break;
+    case VT_LPSTR: assignEightBitText(value->pszVal, out); break;
+    case VT_FILETIME: appendFileTime(value->filetime, out); break;
+    case VT_BLOB: out.append("VT_BLOB"); break;
+    case VT_STREAM: out.append("VT_STREAM"); break;
+    case VT_STREAMED_OBJECT: out.append("VT_STREAMED_OBJECT"); break;
+    default: break;
     }
 }
 

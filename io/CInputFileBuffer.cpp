@@ -1,7 +1,6 @@
 #include "io/CInputFileBuffer.h"
 
-CInputFileBuffer::CInputFileBuffer(HANDLE handle, std::int64_t bufferSize)
-    : CInputStreamBuffer(bufferSize)
+CInputFileBuffer::CInputFileBuffer(HANDLE handle, std::int64_t bufferSize) : CInputStreamBuffer(bufferSize)
 {
     m_fileStream.openHandle(handle, false);
     m_fileStream.seek(0);

@@ -88,14 +88,14 @@ std::int32_t DFile::openAs(const char* name, std::int32_t flags, bool exclusive)
     m_name.assign(name);
     setModeFromFlags(flags);
     m_openFlags = flags;
-    m_desiredAccess = ((m_mode & MODE_READABLE) ? GENERIC_READ : 0) |
-                      ((m_mode & MODE_WRITABLE) ? GENERIC_WRITE : 0);
+    m_desiredAccess =
+        ((m_mode & MODE_READABLE) ? GENERIC_READ : 0) | ((m_mode & MODE_WRITABLE) ? GENERIC_WRITE : 0);
     m_shareMode = ((m_mode & MODE_SHARE_READ) ? FILE_SHARE_READ : 0) |
                   ((m_mode & MODE_SHARE_WRITE) ? FILE_SHARE_WRITE : 0);
     const bool create = (m_mode & MODE_CREATE) != 0;
     const bool truncate = (m_mode & MODE_TRUNCATE) != 0;
-    DWORD disposition = create ? (truncate ? CREATE_ALWAYS : OPEN_ALWAYS)
-                               : (truncate ? TRUNCATE_EXISTING : OPEN_EXISTING);
+    DWORD disposition =
+        create ? (truncate ? CREATE_ALWAYS : OPEN_ALWAYS) : (truncate ? TRUNCATE_EXISTING : OPEN_EXISTING);
     if (exclusive) disposition = CREATE_NEW;
     m_handle = createFileLong(m_name.text(), m_desiredAccess, m_shareMode, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
@@ -177,8 +177,8 @@ std::int32_t DFile::seek(std::int64_t position)
 {
     m_position = position;
     LONG high = static_cast<LONG>(position >> 32);
-    const DWORD low = SetFilePointer(m_handle, static_cast<LONG>(static_cast<DWORD>(position)),
-                                     &high, FILE_BEGIN);
+    const DWORD low =
+        SetFilePointer(m_handle, static_cast<LONG>(static_cast<DWORD>(position)), &high, FILE_BEGIN);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
     return 0;
 }
@@ -205,8 +205,7 @@ std::int64_t DFile::readBlock(void* buffer, std::int64_t count)
     }
     const std::int64_t wanted = count < m_size - m_position ? count : m_size - m_position;
     const std::int64_t got = transferWithRetries("os_read", true, buffer, wanted);
-    if (got < count)
-        std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(count - got));
+    if (got < count) std::memset(static_cast<char*>(buffer) + got, 0, static_cast<std::size_t>(count - got));
     m_position += got;
     return got;
 }
@@ -237,8 +236,7 @@ bool DFile::transfer(bool reading, void* buffer, std::int64_t count, std::int64_
     return true;
 }
 
-std::int64_t DFile::transferWithRetries(const char* operation, bool reading, void* buffer,
-                                        std::int64_t count)
+std::int64_t DFile::transferWithRetries(const char* operation, bool reading, void* buffer, std::int64_t count)
 {
     std::int64_t done = 0;
     bool ok = transfer(reading, buffer, count, done);

@@ -44,10 +44,7 @@ public:
     std::int64_t getLength() override { return m_size; }
     std::int64_t getPosition() override { return m_position; }
     std::int64_t read(void* buffer, std::int64_t count) override { return readBlock(buffer, count); }
-    std::int64_t write(const void* data, std::int64_t count) override
-    {
-        return writeBlock(data, count);
-    }
+    std::int64_t write(const void* data, std::int64_t count) override { return writeBlock(data, count); }
     std::int32_t seek(std::int64_t position) override;
     std::int32_t setLength(std::int64_t length) override;
     bool isWritable() override { return (m_mode & MODE_WRITABLE) != 0; }
@@ -101,8 +98,7 @@ private:
     bool transfer(bool reading, void* buffer, std::int64_t count, std::int64_t& done);
     // "os_read" and "os_write": the transfer with the retry policy; the
     // bytes moved, 0 after a failure.
-    std::int64_t transferWithRetries(const char* operation, bool reading, void* buffer,
-                                     std::int64_t count);
+    std::int64_t transferWithRetries(const char* operation, bool reading, void* buffer, std::int64_t count);
     void report(const char* operation, std::int64_t count, DWORD error, DString& out) const;
     void logReport(const char* operation, std::int64_t count, DWORD error) const;
 

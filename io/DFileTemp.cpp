@@ -12,8 +12,8 @@ namespace {
 // New names tried when the name is taken.
 constexpr int createAttempts = 8;
 // 0x0A7: read, write, create, truncate, others may read.
-constexpr std::int32_t tempOpenFlags = DFile::OPEN_READ | DFile::OPEN_WRITE | DFile::OPEN_CREATE |
-                                       DFile::OPEN_TRUNCATE | DFile::OPEN_SHARE_READ;
+constexpr std::int32_t tempOpenFlags =
+    DFile::OPEN_READ | DFile::OPEN_WRITE | DFile::OPEN_CREATE | DFile::OPEN_TRUNCATE | DFile::OPEN_SHARE_READ;
 
 void appendHex64(DString& out, std::uint64_t value)
 {
@@ -43,8 +43,7 @@ std::int32_t DFile::createTempFile(const char* tag, bool deleteOnClose)
         // Never over an existing file: whatever is at the name (a file, a
         // planted link) stays untouched and the next name is tried.
         result = openAs(path.text(), tempOpenFlags, true);
-        if (result == 0 ||
-            (m_lastError != ERROR_FILE_EXISTS && m_lastError != ERROR_ALREADY_EXISTS))
+        if (result == 0 || (m_lastError != ERROR_FILE_EXISTS && m_lastError != ERROR_ALREADY_EXISTS))
             return result;
     }
     return result;

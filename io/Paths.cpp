@@ -90,8 +90,7 @@ bool usesWideFileFunctions()
         std::memset(&version, 0, sizeof version);
         version.dwOSVersionInfoSize = sizeof version;
         GetVersionExA(&version);
-        platformWide.store(version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS,
-                           std::memory_order_relaxed);
+        platformWide.store(version.dwPlatformId != VER_PLATFORM_WIN32_WINDOWS, std::memory_order_relaxed);
         platformAsked.store(true, std::memory_order_release);
     }
     return platformWide.load(std::memory_order_relaxed);
@@ -129,13 +128,13 @@ HANDLE createFileLong(const char* path, DWORD desiredAccess, DWORD shareMode,
     if (usesWideFileFunctions()) {
         DWideString wide;
         widePathForm(path, wide);
-        return CreateFileW(wide.text(), desiredAccess, shareMode, securityAttributes,
-                           creationDisposition, flagsAndAttributes, templateFile);
+        return CreateFileW(wide.text(), desiredAccess, shareMode, securityAttributes, creationDisposition,
+                           flagsAndAttributes, templateFile);
     }
     DString ansi(1023);
     ansiPathForm(path, ansi);
-    return CreateFileA(ansi.text(), desiredAccess, shareMode, securityAttributes,
-                       creationDisposition, flagsAndAttributes, templateFile);
+    return CreateFileA(ansi.text(), desiredAccess, shareMode, securityAttributes, creationDisposition,
+                       flagsAndAttributes, templateFile);
 }
 
 DWORD getAttributesLong(const char* path)
@@ -177,8 +176,8 @@ bool deleteFileLong(const char* path)
 void restoreLastAccessTime(const char* path, const FILETIME& lastAccess)
 {
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    HANDLE file = createFileLong(path, GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        createFileLong(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         SetFileTime(file, nullptr, &lastAccess, nullptr);
         CloseHandle(file);
@@ -186,8 +185,7 @@ void restoreLastAccessTime(const char* path, const FILETIME& lastAccess)
     }
     // A read-only file takes a new time only while it is writable.
     const DWORD attributes = getAttributesLong(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
-        return;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return;
     const DWORD writable = attributes & ~FILE_ATTRIBUTE_READONLY;
     if (!setAttributesLong(path, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) return;
     file = createFileLong(path, GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -99,7 +99,8 @@ public:
 
     // The delivered share, in thousandths, of the output size estimated from
     // the output so far (produced) and the converter's own progress.
-    static std::int32_t progress(std::int64_t delivered, std::int64_t produced, std::int32_t converterProgress)
+    static std::int32_t progress(std::int64_t delivered, std::int64_t produced,
+                                 std::int32_t converterProgress)
     {
         if (produced == 0 || delivered == 0) return converterProgress;
         if (converterProgress == 0) return 0;

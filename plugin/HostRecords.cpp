@@ -9,8 +9,7 @@ std::int32_t versionedSize(const void* record, std::size_t sizeOffset, std::int3
     return size == 0 ? defaultSize : size;
 }
 
-void versionedCopy(void* destination, const void* source, std::size_t sizeOffset,
-                   std::int32_t defaultSize)
+void versionedCopy(void* destination, const void* source, std::size_t sizeOffset, std::int32_t defaultSize)
 {
     if (destination == nullptr || source == nullptr) return;
     std::int32_t keptSize;

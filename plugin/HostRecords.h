@@ -137,8 +137,7 @@ typedef std::int32_t (*MakeViewerInfoFunction)(std::int32_t viewerIndex, ViewerI
 // Copies min(destination size, source size) bytes of a record whose 32-bit
 // size field lies at sizeOffset; a size field of 0 stands for defaultSize.
 // The destination keeps its own size field.
-void versionedCopy(void* destination, const void* source, std::size_t sizeOffset,
-                   std::int32_t defaultSize);
+void versionedCopy(void* destination, const void* source, std::size_t sizeOffset, std::int32_t defaultSize);
 
 // The bytes a versioned copy takes from a record: its size, 0 meaning the default.
 std::int32_t versionedSize(const void* record, std::size_t sizeOffset, std::int32_t defaultSize);

@@ -2,8 +2,7 @@
 
 #include "text/DWideString.h"
 
-CUiStringFromUtf8::CUiStringFromUtf8(const char* utf8Text)
-    : DString(1023)
+CUiStringFromUtf8::CUiStringFromUtf8(const char* utf8Text) : DString(1023)
 {
     DWideString wide(utf8Text);
     assignUtf16AsAnsi(wide.text(), wide.length());

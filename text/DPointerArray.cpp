@@ -5,8 +5,7 @@
 
 #include "text/Heap.h"
 
-DPointerArray::DPointerArray(int initialCapacity, void* defaultItem, bool fillNewSlots,
-                             bool throwOnFailure)
+DPointerArray::DPointerArray(int initialCapacity, void* defaultItem, bool fillNewSlots, bool throwOnFailure)
     : m_defaultItem(defaultItem), m_fillNewSlots(fillNewSlots), m_throwOnFailure(throwOnFailure)
 {
     // An array that starts without memory grows later.

@@ -3,8 +3,8 @@
 
 class DPointerArray {
 public:
-    explicit DPointerArray(int initialCapacity, void* defaultItem = nullptr,
-                           bool fillNewSlots = false, bool throwOnFailure = true);
+    explicit DPointerArray(int initialCapacity, void* defaultItem = nullptr, bool fillNewSlots = false,
+                           bool throwOnFailure = true);
     ~DPointerArray();
 
     DPointerArray(const DPointerArray&) = delete;

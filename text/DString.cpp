@@ -222,11 +222,10 @@ void DString::assignUtf16AsAnsi(const WCHAR* utf16, std::int64_t count)
     clear();
     if (utf16 == nullptr || count == 0) return;
     const int units = static_cast<int>(count);
-    const int needed =
-        WideCharToMultiByte(CP_ACP, 0, utf16, units, nullptr, 0, "$", nullptr);
+    const int needed = WideCharToMultiByte(CP_ACP, 0, utf16, units, nullptr, 0, "$", nullptr);
     reserveOrThrow(needed + 4);
-    const int written = WideCharToMultiByte(CP_ACP, 0, utf16, units, m_buffer,
-                                            static_cast<int>(m_capacity), "$", nullptr);
+    const int written =
+        WideCharToMultiByte(CP_ACP, 0, utf16, units, m_buffer, static_cast<int>(m_capacity), "$", nullptr);
     m_length = written > 0 ? written : 0;
     m_buffer[m_length] = 0;
 }

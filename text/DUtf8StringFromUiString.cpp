@@ -2,8 +2,7 @@
 
 #include "text/DWideString.h"
 
-DUtf8StringFromUiString::DUtf8StringFromUiString(const char* ansiText)
-    : DString(1023)
+DUtf8StringFromUiString::DUtf8StringFromUiString(const char* ansiText) : DString(1023)
 {
     DWideString wide;
     wide.assignAnsi(ansiText);

@@ -20,8 +20,7 @@ int formatUnsignedDigits(std::uint64_t value, int radix, DigitBuffer& digits)
 
 namespace {
 
-bool signedToText(std::int64_t value, std::uint64_t pattern, char* out, std::size_t size,
-                  int radix)
+bool signedToText(std::int64_t value, std::uint64_t pattern, char* out, std::size_t size, int radix)
 {
     if (out == nullptr || size == 0) return false;
     out[0] = 0;

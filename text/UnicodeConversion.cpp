@@ -30,8 +30,7 @@ int trailingBytes(unsigned char lead)
 constexpr unsigned char leadMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 // What accumulating value * 64 + byte adds for the marks of each length.
-constexpr std::uint32_t accumulatedMarks[4] = {
-    0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u};
+constexpr std::uint32_t accumulatedMarks[4] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u};
 
 // The trailing bytes of a sequence whose lead byte is legal.
 bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
@@ -53,8 +52,8 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
 
 }  // namespace
 
-ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sourceEnd,
-                                    char** targetCursor, char* targetEnd)
+ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sourceEnd, char** targetCursor,
+                                    char* targetEnd)
 {
     const WCHAR* source = *sourceCursor;
     char* target = *targetCursor;
@@ -93,8 +92,8 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     return result;
 }
 
-ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourceEnd,
-                                    WCHAR** targetCursor, WCHAR* targetEnd)
+ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourceEnd, WCHAR** targetCursor,
+                                    WCHAR* targetEnd)
 {
     const unsigned char* source = reinterpret_cast<const unsigned char*>(*sourceCursor);
     const unsigned char* end = reinterpret_cast<const unsigned char*>(sourceEnd);

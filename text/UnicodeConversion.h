@@ -12,8 +12,8 @@ enum ConversionResult {
     sourceIllegal = 3     // an ill-formed UTF-8 sequence was met
 };
 
-ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sourceEnd,
-                                    char** targetCursor, char* targetEnd);
+ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sourceEnd, char** targetCursor,
+                                    char* targetEnd);
 
-ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourceEnd,
-                                    WCHAR** targetCursor, WCHAR* targetEnd);
+ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourceEnd, WCHAR** targetCursor,
+                                    WCHAR* targetEnd);

@@ -206,9 +206,7 @@ void CRtfTextWriter::writeChar(WCHAR c)
             putByte('\\');
             putByte(static_cast<char>(c));
             return;
-        default:
-            putByte(c < 0x20 ? ' ' : static_cast<char>(c));
-            return;
+        default: putByte(c < 0x20 ? ' ' : static_cast<char>(c)); return;
         }
     }
     if (c == 0xA0) {

@@ -4,7 +4,9 @@
 
 void CUtf8FTextWriter::beginField(const WCHAR* name, bool)
 {
-    put("\x1F" "f\"", 3);
+    put("\x1F"
+        "f\"",
+        3);
     DString utf8(1023);
     utf8.assignUtf16(name);
     put(utf8.text(), utf8.length());

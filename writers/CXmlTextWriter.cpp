@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace {
 
 const char lineEnd[] = "\n";
@@ -26,11 +25,18 @@ char elementNameByte(char c)
     const unsigned char b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) return '_';
     switch (c) {
-    case ' ': case ':': case '<': case '>': case '&': case '"': case '\'':
-    case '/': case '=': case '!': case '?':
-        return '_';
-    default:
-        return c;
+    case ' ':
+    case ':':
+    case '<':
+    case '>':
+    case '&':
+    case '"':
+    case '\'':
+    case '/':
+    case '=':
+    case '!':
+    case '?': return '_';
+    default: return c;
     }
 }
 
@@ -51,7 +57,8 @@ void appendAttribute(DString& tag, const char* attribute, const char* value)
     for (; *value != 0; ++value) {
         const unsigned char b = static_cast<unsigned char>(*value);
         switch (b) {
-        case '\r': case '\n': tag.appendChar(' '); break;
+        case '\r':
+        case '\n': tag.appendChar(' '); break;
         case '"': tag.append("&quot;"); break;
         case '&': tag.append("&amp;"); break;
         case '<': tag.append("&lt;"); break;
@@ -101,10 +108,9 @@ void CXmlTextWriter::writeSectionTag(const char* name, const char* type, bool cl
         const bool fields = std::strcmp(type, "Fields") == 0;
         tag.append(fields ? "Fields" : "Section");
         m_openSections.appendChar(fields ? 'F' : 'S');
-        const char* shownType =
-            std::strlen(type) >= sectionPrefixLength && startsWithSectionPrefix(type)
-                ? type + sectionPrefixLength
-                : type;
+        const char* shownType = std::strlen(type) >= sectionPrefixLength && startsWithSectionPrefix(type)
+                                    ? type + sectionPrefixLength
+                                    : type;
         if (!isBlankText(shownType)) appendAttribute(tag, "type", shownType);
         if (!isBlankText(name)) appendAttribute(tag, "name", name);
     }

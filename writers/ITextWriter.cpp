@@ -74,12 +74,24 @@ void ITextWriter::putCharReference(unsigned value)
     put(text + at, static_cast<std::int64_t>(sizeof text) - at);
 }
 
-void ITextWriter::beginSection(const char*, const char*) { writeChar(' '); }
-void ITextWriter::endSection(const char*, const char*) { writeChar(' '); }
-void ITextWriter::writeMarker(const char*, const char*) { writeChar(' '); }
+void ITextWriter::beginSection(const char*, const char*)
+{
+    writeChar(' ');
+}
+void ITextWriter::endSection(const char*, const char*)
+{
+    writeChar(' ');
+}
+void ITextWriter::writeMarker(const char*, const char*)
+{
+    writeChar(' ');
+}
 void ITextWriter::beginDocument() {}
 void ITextWriter::endDocument() {}
-void ITextWriter::beginTable(const TableFormat*) { beginDefaultTable(); }
+void ITextWriter::beginTable(const TableFormat*)
+{
+    beginDefaultTable();
+}
 void ITextWriter::beginDefaultTable() {}
 void ITextWriter::endTable() {}
 void ITextWriter::beginRow() {}
@@ -91,7 +103,10 @@ void ITextWriter::endRow()
 }
 
 void ITextWriter::beginCell(const CellFormat*) {}
-void ITextWriter::endCell() { writeTab(); }
+void ITextWriter::endCell()
+{
+    writeTab();
+}
 
 void ITextWriter::beginParagraph(const ParagraphFormat* p)
 {
@@ -104,9 +119,9 @@ void ITextWriter::beginParagraph(const ParagraphFormat* p)
         }
     }
     m_spaceAfterLines = static_cast<std::int32_t>(linesFor(p->spaceAfter));
-    std::int64_t indent = (std::int64_t(p->leftIndent2) + p->leftIndent3 + p->firstLineIndent1 +
-                           p->firstLineIndent2) /
-                          twipsPerLine;
+    std::int64_t indent =
+        (std::int64_t(p->leftIndent2) + p->leftIndent3 + p->firstLineIndent1 + p->firstLineIndent2) /
+        twipsPerLine;
     if (p->alignRight) {
         indent += 40;
     } else if (p->alignCenter) {
@@ -175,8 +190,14 @@ void ITextWriter::writeWideChars(const WCHAR* units, std::int64_t length)
     for (std::int64_t i = 0; i < n; ++i) writeChar(units[i]);
 }
 
-void ITextWriter::beginMarkedRun() { writeChar(' '); }
-void ITextWriter::endMarkedRun() { writeChar(' '); }
+void ITextWriter::beginMarkedRun()
+{
+    writeChar(' ');
+}
+void ITextWriter::endMarkedRun()
+{
+    writeChar(' ');
+}
 
 void ITextWriter::writeText(const char* bytes, std::int64_t length)
 {
@@ -191,8 +212,14 @@ void ITextWriter::writeBytes(const char* bytes, std::int64_t length)
     if (bytes != nullptr) put(bytes, textLength(bytes, length));
 }
 
-void ITextWriter::writeTab() { putByte('\t'); }
-void ITextWriter::writeNonBreakingSpace() { putByte(' '); }
+void ITextWriter::writeTab()
+{
+    putByte('\t');
+}
+void ITextWriter::writeNonBreakingSpace()
+{
+    putByte(' ');
+}
 
 void ITextWriter::flushOutput()
 {

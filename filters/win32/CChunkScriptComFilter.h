@@ -20,8 +20,8 @@ public:
     ULONG STDMETHODCALLTYPE Release() override;
 
     // IFilter: E_UNEXPECTED until a script is loaded.
-    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
-                                   const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
+    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
+                                   ULONG* pFlags) override;
     HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) override;
     HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
     HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;

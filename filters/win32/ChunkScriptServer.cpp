@@ -11,11 +11,11 @@
 #include "filters/win32/CChunkScriptClassFactory.h"
 
 // {B743717C-268D-453D-AB7D-EB7F55D3B74E}
-const CLSID CLSID_ChunkScriptFilter = {0xB743717C, 0x268D, 0x453D,
-                                       {0xAB, 0x7D, 0xEB, 0x7F, 0x55, 0xD3, 0xB7, 0x4E}};
+const CLSID CLSID_ChunkScriptFilter = {
+    0xB743717C, 0x268D, 0x453D, {0xAB, 0x7D, 0xEB, 0x7F, 0x55, 0xD3, 0xB7, 0x4E}};
 // {E9D6C65B-B30B-40A6-B10D-1DBCA80BCCD6}
-const CLSID CLSID_ChunkScriptPersistentHandler = {0xE9D6C65B, 0xB30B, 0x40A6,
-                                                  {0xB1, 0x0D, 0x1D, 0xBC, 0xA8, 0x0B, 0xCC, 0xD6}};
+const CLSID CLSID_ChunkScriptPersistentHandler = {
+    0xE9D6C65B, 0xB30B, 0x40A6, {0xB1, 0x0D, 0x1D, 0xBC, 0xA8, 0x0B, 0xCC, 0xD6}};
 
 namespace {
 
@@ -85,8 +85,9 @@ LONG deleteTree(const std::wstring& key)
 std::wstring modulePath()
 {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&modulePath), &module))
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&modulePath), &module))
         return L"";
     std::vector<WCHAR> path(MAX_PATH);
     for (;;) {

@@ -13,8 +13,8 @@
 namespace {
 
 // The storage property set and its contents property, as text chunks carry.
-const GUID storagePropertySet = {0xB725F130, 0x47EF, 0x101A,
-                                 {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
+const GUID storagePropertySet = {
+    0xB725F130, 0x47EF, 0x101A, {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
 constexpr PROPID contentsPropertyId = 19;
 
 constexpr WCHAR lineFeed = 0x0A;
@@ -60,8 +60,7 @@ CPlainTextFilter::~CPlainTextFilter()
     close(m_descriptor);
 }
 
-HRESULT CPlainTextFilter::Init(ULONG, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
-                               ULONG* pFlags)
+HRESULT CPlainTextFilter::Init(ULONG, ULONG cAttributes, const FULLPROPSPEC* aAttributes, ULONG* pFlags)
 {
     if (cAttributes > 0 && aAttributes == nullptr) return E_INVALIDARG;
     if (pFlags != nullptr) *pFlags = 0;
@@ -146,10 +145,8 @@ int CPlainTextFilter::decodeCharacter(WCHAR* units)
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (have >= 4 && isContinuation(b[1], low, high) && isContinuation(b[2]) &&
-            isContinuation(b[3])) {
-            code = ((lead & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) |
-                   (b[3] & 0x3Fu);
+        if (have >= 4 && isContinuation(b[1], low, high) && isContinuation(b[2]) && isContinuation(b[3])) {
+            code = ((lead & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
             length = 4;
         }
     }
@@ -209,8 +206,7 @@ bool CPlainTextFilter::peekUnit(WCHAR& unit)
 bool CPlainTextFilter::chunkUnitAvailable(WCHAR& unit)
 {
     if (m_chunkDone) return false;
-    if (!peekUnit(unit) ||
-        (unit != lineFeed && m_atLineStart && m_emptyLineSeen && m_chunkHasText)) {
+    if (!peekUnit(unit) || (unit != lineFeed && m_atLineStart && m_emptyLineSeen && m_chunkHasText)) {
         m_chunkDone = true;
         return false;
     }

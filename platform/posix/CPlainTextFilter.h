@@ -18,8 +18,8 @@ public:
     // The filter over the file at path, with one reference for the caller.
     static HRESULT create(LPCWSTR path, IFilter** filter);
 
-    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
-                                   const FULLPROPSPEC* aAttributes, ULONG* pFlags) override;
+    HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
+                                   ULONG* pFlags) override;
     HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) override;
     HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
     HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;

@@ -40,8 +40,8 @@ template <typename Source>
 int checkedSourceLength(UINT codePage, DWORD flags, const Source* source, int sourceLength,
                         const void* target, int targetLength)
 {
-    if (!isAnsiCodePage(codePage) || source == nullptr || sourceLength == 0 ||
-        sourceLength < -1 || targetLength < 0 || (target == nullptr && targetLength > 0)) {
+    if (!isAnsiCodePage(codePage) || source == nullptr || sourceLength == 0 || sourceLength < -1 ||
+        targetLength < 0 || (target == nullptr && targetLength > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
@@ -57,8 +57,8 @@ int checkedSourceLength(UINT codePage, DWORD flags, const Source* source, int so
 
 }  // namespace
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes,
-                        LPWSTR target, int targetUnits)
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR target,
+                        int targetUnits)
 {
     const int n = checkedSourceLength(codePage, flags, source, sourceBytes, target, targetUnits);
     if (n < 0) return 0;
@@ -72,9 +72,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
     return n;
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUnits,
-                        LPSTR target, int targetBytes, LPCSTR defaultChar,
-                        LPBOOL usedDefaultChar)
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUnits, LPSTR target,
+                        int targetBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar)
 {
     const int n = checkedSourceLength(codePage, flags, source, sourceUnits, target, targetBytes);
     if (n < 0) return 0;

@@ -94,27 +94,18 @@ HRESULT PropVariantClear(PROPVARIANT* value)
     if (value == nullptr) return S_OK;
     if (value->vt & (VT_VECTOR | VT_ARRAY | VT_BYREF)) return DISP_E_BADVARTYPE;
     switch (value->vt) {
-    case VT_BSTR:
-        SysFreeString(value->bstrVal);
-        break;
-    case VT_LPSTR:
-        CoTaskMemFree(value->pszVal);
-        break;
-    case VT_LPWSTR:
-        CoTaskMemFree(value->pwszVal);
-        break;
+    case VT_BSTR: SysFreeString(value->bstrVal); break;
+    case VT_LPSTR: CoTaskMemFree(value->pszVal); break;
+    case VT_LPWSTR: CoTaskMemFree(value->pwszVal); break;
     case VT_BLOB:
-    case VT_BLOB_OBJECT:
-        CoTaskMemFree(value->blob.pBlobData);
-        break;
+    case VT_BLOB_OBJECT: CoTaskMemFree(value->blob.pBlobData); break;
     case VT_STREAM:
     case VT_STREAMED_OBJECT:
     case VT_STORAGE:
     case VT_STORED_OBJECT:
         if (value->punkVal != nullptr) value->punkVal->Release();
         break;
-    default:
-        break;
+    default: break;
     }
     std::memset(value, 0, sizeof *value);
     return S_OK;

@@ -5,11 +5,9 @@
 
 #include "PlatformSurface.h"
 
-errno_t getenv_s(std::size_t* requiredSize, char* buffer, std::size_t bufferSize,
-                 const char* name)
+errno_t getenv_s(std::size_t* requiredSize, char* buffer, std::size_t bufferSize, const char* name)
 {
-    if (requiredSize == nullptr || name == nullptr || (buffer == nullptr && bufferSize > 0))
-        return EINVAL;
+    if (requiredSize == nullptr || name == nullptr || (buffer == nullptr && bufferSize > 0)) return EINVAL;
     if (buffer != nullptr && bufferSize > 0) buffer[0] = 0;
     const char* value = std::getenv(name);
     if (value == nullptr) {

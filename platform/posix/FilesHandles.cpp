@@ -80,8 +80,7 @@ int openForDisposition(const std::string& path, int flags, mode_t createMode, DW
                        bool& existed)
 {
     existed = true;
-    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)
-        return open(path.c_str(), flags);
+    if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return open(path.c_str(), flags);
     if (disposition == CREATE_NEW) {
         existed = false;
         // O_EXCL: a symbolic link at the name counts as existing, never followed.
@@ -133,8 +132,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURIT
 
     const bool reads = (desiredAccess & GENERIC_READ) != 0;
     const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
-    const bool truncates =
-        creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
+    const bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
     // Emptying the file needs a writable descriptor whatever the handle may do.
     int flags = writes ? (reads ? O_RDWR : O_WRONLY) : (truncates ? O_RDWR : O_RDONLY);
     flags |= O_CLOEXEC | O_NOCTTY;
@@ -174,9 +172,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURIT
     return handle;
 }
 
-HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode,
-                   LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile)
+HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
 {
     const std::u16string wide = posix_files::widePath(name);
     return CreateFileW(wide.c_str(), desiredAccess, shareMode, security, creationDisposition,
@@ -207,8 +204,7 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead, LPOVER
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE handle, const void* data, DWORD count, DWORD* bytesWritten,
-               LPOVERLAPPED overlapped)
+BOOL WriteFile(HANDLE handle, const void* data, DWORD count, DWORD* bytesWritten, LPOVERLAPPED overlapped)
 {
     if (bytesWritten != nullptr) *bytesWritten = 0;
     OpenFile file;
@@ -312,8 +308,7 @@ BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* infor
         timeOf((status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_mtime);
     information->ftLastAccessTime = timeOf(status.stx_atime);
     information->ftLastWriteTime = timeOf(status.stx_mtime);
-    information->dwVolumeSerialNumber =
-        static_cast<DWORD>(status.stx_dev_major << 20 | status.stx_dev_minor);
+    information->dwVolumeSerialNumber = static_cast<DWORD>(status.stx_dev_major << 20 | status.stx_dev_minor);
     information->nFileSizeHigh = static_cast<DWORD>(status.stx_size >> 32);
     information->nFileSizeLow = static_cast<DWORD>(status.stx_size);
     information->nNumberOfLinks = status.stx_nlink;

@@ -82,8 +82,10 @@ std::u16string wideFromPosix(const std::string& name)
             ++i;
             continue;
         }
-        const std::size_t trail = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2
-                                : lead >= 0xC2 && lead < 0xE0 ? 1 : 0;
+        const std::size_t trail = lead >= 0xF0 && lead < 0xF5   ? 3
+                                  : lead >= 0xE0 && lead < 0xF0 ? 2
+                                  : lead >= 0xC2 && lead < 0xE0 ? 1
+                                                                : 0;
         std::uint32_t value = lead & (0x3F >> trail);
         bool valid = trail > 0 && i + trail < name.size();
         for (std::size_t k = 1; valid && k <= trail; ++k) {
@@ -135,36 +137,24 @@ DWORD errorFromErrno(int error, const std::string& path)
         return ERROR_FILE_NOT_FOUND;
     }
     case ENOTDIR:
-    case ELOOP:
-        return ERROR_PATH_NOT_FOUND;
+    case ELOOP: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case ETXTBSY:
-        return ERROR_ACCESS_DENIED;
-    case EROFS:
-        return ERROR_WRITE_PROTECT;
-    case EEXIST:
-        return ERROR_FILE_EXISTS;
+    case ETXTBSY: return ERROR_ACCESS_DENIED;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EEXIST: return ERROR_FILE_EXISTS;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return ERROR_DISK_FULL;
-    case EBADF:
-        return ERROR_INVALID_HANDLE;
+    case EFBIG: return ERROR_DISK_FULL;
+    case EBADF: return ERROR_INVALID_HANDLE;
     case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL:
-        return ERROR_INVALID_PARAMETER;
-    case ENOTEMPTY:
-        return ERROR_DIR_NOT_EMPTY;
-    default:
-        return ERROR_IO_DEVICE;
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    default: return ERROR_IO_DEVICE;
     }
 }
 
@@ -176,9 +166,9 @@ BOOL failFromErrno(int error, const std::string& path)
 
 FILETIME fileTimeFrom(const struct timespec& time)
 {
-    const std::int64_t ticks = (static_cast<std::int64_t>(time.tv_sec) + secondsFrom1601To1970) *
-                                   ticksPerSecond +
-                               time.tv_nsec / 100;
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(time.tv_sec) + secondsFrom1601To1970) * ticksPerSecond +
+        time.tv_nsec / 100;
     const std::uint64_t bits = ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
     return FILETIME{static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)};
 }

@@ -85,8 +85,7 @@ void loadModulesIn(const std::string& folder)
     for (const std::string& name : names) {
         void* library = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) continue;
-        const auto entry =
-            reinterpret_cast<OsvFilterModuleEntry>(dlsym(library, OSV_FILTER_MODULE_ENTRY));
+        const auto entry = reinterpret_cast<OsvFilterModuleEntry>(dlsym(library, OSV_FILTER_MODULE_ENTRY));
         const OsvFilterModule* module = entry ? entry() : nullptr;
         if (module == nullptr || module->version != osvFilterModuleVersion ||
             module->createFilter == nullptr) {

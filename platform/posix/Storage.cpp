@@ -14,8 +14,8 @@ OsvStorageOpener setStorageProvider(OsvStorageOpener opener)
     return provider.exchange(opener);
 }
 
-HRESULT WINAPI StgOpenStorageEx(const WCHAR* pwcsName, DWORD grfMode, STGFMT, DWORD,
-                                STGOPTIONS*, void*, REFIID riid, void** ppObjectOpen)
+HRESULT WINAPI StgOpenStorageEx(const WCHAR* pwcsName, DWORD grfMode, STGFMT, DWORD, STGOPTIONS*, void*,
+                                REFIID riid, void** ppObjectOpen)
 {
     if (ppObjectOpen == nullptr) return STG_E_INVALIDPOINTER;
     *ppObjectOpen = nullptr;

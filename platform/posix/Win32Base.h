@@ -61,6 +61,5 @@ DWORD GetLastError();
 void SetLastError(DWORD error);
 
 // The C library's bounded environment functions.
-errno_t getenv_s(std::size_t* requiredSize, char* buffer, std::size_t bufferSize,
-                 const char* name);
+errno_t getenv_s(std::size_t* requiredSize, char* buffer, std::size_t bufferSize, const char* name);
 errno_t _putenv_s(const char* name, const char* value);

@@ -14,8 +14,8 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 
 // The system's text for the error codes the library's platform layer
 // produces; 0 for other codes. Only the allocate-buffer form is provided.
-DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
-                     LPSTR buffer, DWORD size, void* arguments);
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, void* arguments);
 HLOCAL LocalFree(HLOCAL memory);
 
 // The registry. Linux has none: every key reads as missing.
@@ -26,6 +26,6 @@ constexpr REGSAM KEY_READ = 0x20019;
 constexpr DWORD REG_DWORD = 4;
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type,
-                      unsigned char* data, DWORD* dataSize);
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, unsigned char* data,
+                      DWORD* dataSize);
 LONG RegCloseKey(HKEY key);

@@ -47,16 +47,13 @@ typedef OVERLAPPED* LPOVERLAPPED;
 // read-only). A file without the owner's write bit counts as read-only: it
 // opens for reading only and cannot be deleted. CREATE_NEW never follows a
 // symbolic link planted at the name.
-HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode,
-                   LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile);
-HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode,
-                   LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* bytesRead, LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* bytesWritten,
-               LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, const void* data, DWORD count, DWORD* bytesWritten, LPOVERLAPPED overlapped);
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;

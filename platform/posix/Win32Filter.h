@@ -21,19 +21,9 @@ struct FULLPROPSPEC {
     PROPSPEC psProperty;
 };
 
-enum CHUNK_BREAKTYPE {
-    CHUNK_NO_BREAK = 0,
-    CHUNK_EOW = 1,
-    CHUNK_EOS = 2,
-    CHUNK_EOP = 3,
-    CHUNK_EOC = 4
-};
+enum CHUNK_BREAKTYPE { CHUNK_NO_BREAK = 0, CHUNK_EOW = 1, CHUNK_EOS = 2, CHUNK_EOP = 3, CHUNK_EOC = 4 };
 
-enum CHUNKSTATE {
-    CHUNK_TEXT = 0x1,
-    CHUNK_VALUE = 0x2,
-    CHUNK_FILTER_OWNED_VALUE = 0x4
-};
+enum CHUNKSTATE { CHUNK_TEXT = 0x1, CHUNK_VALUE = 0x2, CHUNK_FILTER_OWNED_VALUE = 0x4 };
 
 struct STAT_CHUNK {
     ULONG idChunk;
@@ -82,13 +72,12 @@ extern const IID IID_IFilter;
 
 class IFilter : public IUnknown {
 public:
-    virtual HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes,
-                                           const FULLPROPSPEC* aAttributes, ULONG* pFlags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
+                                           ULONG* pFlags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) = 0;
-    virtual HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION origPos, REFIID riid,
-                                                 void** ppunk) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) = 0;
 
 protected:
     ~IFilter() = default;

@@ -10,12 +10,7 @@ constexpr DWORD STGM_READ = 0x0;
 constexpr DWORD STGM_SHARE_EXCLUSIVE = 0x10;
 constexpr DWORD STGM_SHARE_DENY_WRITE = 0x20;
 
-enum STGFMT {
-    STGFMT_STORAGE = 0,
-    STGFMT_FILE = 3,
-    STGFMT_ANY = 4,
-    STGFMT_DOCFILE = 5
-};
+enum STGFMT { STGFMT_STORAGE = 0, STGFMT_FILE = 3, STGFMT_ANY = 4, STGFMT_DOCFILE = 5 };
 
 constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
 constexpr HRESULT STG_E_ACCESSDENIED = static_cast<HRESULT>(0x80030005u);
@@ -53,8 +48,7 @@ protected:
 
 class IEnumSTATPROPSTG : public IUnknown {
 public:
-    virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, STATPROPSTG* rgelt,
-                                           ULONG* pceltFetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, STATPROPSTG* rgelt, ULONG* pceltFetched) = 0;
 
 protected:
     ~IEnumSTATPROPSTG() = default;
@@ -62,8 +56,7 @@ protected:
 
 class IEnumSTATPROPSETSTG : public IUnknown {
 public:
-    virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, STATPROPSETSTG* rgelt,
-                                           ULONG* pceltFetched) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Next(ULONG celt, STATPROPSETSTG* rgelt, ULONG* pceltFetched) = 0;
 
 protected:
     ~IEnumSTATPROPSETSTG() = default;
@@ -83,14 +76,13 @@ protected:
 
 class IPropertySetStorage : public IUnknown {
 public:
-    virtual HRESULT STDMETHODCALLTYPE Open(REFFMTID rfmtid, DWORD grfMode,
-                                           IPropertyStorage** ppprstg) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Open(REFFMTID rfmtid, DWORD grfMode, IPropertyStorage** ppprstg) = 0;
     virtual HRESULT STDMETHODCALLTYPE Enum(IEnumSTATPROPSETSTG** ppenum) = 0;
 
 protected:
     ~IPropertySetStorage() = default;
 };
 
-HRESULT WINAPI StgOpenStorageEx(const WCHAR* pwcsName, DWORD grfMode, STGFMT stgfmt,
-                                DWORD grfAttrs, STGOPTIONS* pStgOptions,
-                                void* pSecurityDescriptor, REFIID riid, void** ppObjectOpen);
+HRESULT WINAPI StgOpenStorageEx(const WCHAR* pwcsName, DWORD grfMode, STGFMT stgfmt, DWORD grfAttrs,
+                                STGOPTIONS* pStgOptions, void* pSecurityDescriptor, REFIID riid,
+                                void** ppObjectOpen);

@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "'x'"},
         EventCase{"LineFeedIsALineBreakCarriageReturnPasses",
-                  [](RecordedFormatter& f) { f.addText("a\nb\r", -1); },
-                  "'a' | lineBreak | 'b' | U+000D"},
+                  [](RecordedFormatter& f) { f.addText("a\nb\r", -1); }, "'a' | lineBreak | 'b' | U+000D"},
         EventCase{"C1RangeAsCodePage1252",
-                  [](RecordedFormatter& f) { wide(f, {0x80, 0x9F, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x8A, 0xA0, 0x7F}); },
+                  [](RecordedFormatter& f) {
+                      wide(f, {0x80, 0x9F, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x8A, 0xA0, 0x7F});
+                  },
                   "U+20AC | U+0178 | U+0020 | U+0020 | U+0020 | U+0020 | U+0020 | U+0160 | U+00A0 | U+007F"},
-        EventCase{"C1RangeFromUtf8Text",
-                  [](RecordedFormatter& f) { f.addText("\xC2\x80\xC2\x96", -1); },
+        EventCase{"C1RangeFromUtf8Text", [](RecordedFormatter& f) { f.addText("\xC2\x80\xC2\x96", -1); },
                   "U+20AC | U+2013"},
         EventCase{"RepeatedFormatOpensOneRun",
                   [](RecordedFormatter& f) {
@@ -165,18 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 "
                   "margins=0,0 | beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | " +
-                      tnr +
-                      " | 'a' | endCharFormat | endCell | endRow | endTable | endDocument"},
-        EventCase{"ClosedRunReopensInTheNextCell",
-                  [](RecordedFormatter& f) {
-                      f.setCharFormat(format(120, "Times New Roman"));
-                      f.addText("a", -1);
-                      f.addEmptyCell();
-                      f.addText("b", -1);
-                  },
-                  tnr + " | 'a' | endCharFormat | beginTable border=1 padding=2 spacing=0 back=0,0,0/0 "
-                        "borderColor=0,0,0/0 width=0 margins=0,0 | beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | " +
-                      tnr + " | 'b'"}),
+                      tnr + " | 'a' | endCharFormat | endCell | endRow | endTable | endDocument"},
+        EventCase{
+            "ClosedRunReopensInTheNextCell",
+            [](RecordedFormatter& f) {
+                f.setCharFormat(format(120, "Times New Roman"));
+                f.addText("a", -1);
+                f.addEmptyCell();
+                f.addText("b", -1);
+            },
+            tnr +
+                " | 'a' | endCharFormat | beginTable border=1 padding=2 spacing=0 back=0,0,0/0 "
+                "borderColor=0,0,0/0 width=0 margins=0,0 | beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | " +
+                tnr + " | 'b'"}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatterTables, TextInATableOfAPlainWriterHasNoCellStructure)
@@ -241,9 +242,10 @@ TEST(FormatterTables, RowOf513ColumnsFlattensAndTheNextTableStartsNormally)
     f.addEmptyCell();
     f.addText("n", -1);
     f.closeTable();
-    EXPECT_EQ(f.writer.joined(),
-              "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 margins=0,0 | "
-              "beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | 'n' | endCell | endRow | endTable");
+    EXPECT_EQ(
+        f.writer.joined(),
+        "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 margins=0,0 | "
+        "beginRow | beginCell 0 0 0 0 0 0 0 0 0 0 0 0 | 'n' | endCell | endRow | endTable");
 }
 
 TEST(FormatterTables, CellWiderThanTheLimitFlattensAtOnce)
@@ -252,9 +254,10 @@ TEST(FormatterTables, CellWiderThanTheLimitFlattensAtOnce)
     CellFormat wideCell{};
     wideCell.columnSpan = 513;
     f.openCell(wideCell);
-    EXPECT_EQ(f.writer.joined(),
-              "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 margins=0,0 | "
-              "beginRow | beginCell 0 513 0 0 0 0 0 0 0 0 0 0 | endCell | endRow | endTable");
+    EXPECT_EQ(
+        f.writer.joined(),
+        "beginTable border=1 padding=2 spacing=0 back=0,0,0/0 borderColor=0,0,0/0 width=0 margins=0,0 | "
+        "beginRow | beginCell 0 513 0 0 0 0 0 0 0 0 0 0 | endCell | endRow | endTable");
 }
 
 TEST(FormatterTables, ShortRowsArePaddedToTheWidestRow)
@@ -294,12 +297,14 @@ TEST(FormatterFields, TwoPairsMakeOneTableOfTwoRows)
     const std::string nameCell = "beginCell 0 0 0 0 1 0 0 1 0 0 14 20";
     const std::string valueCell = "beginCell 0 0 0 1 0 0 0 0 0 0 7 0";
     EXPECT_EQ(f.writer.joined(),
-              std::string("writeMarker [[ Fields| | ") + fieldTableCall + " | beginRow | " + nameCell + " | " +
-                  nameFormat + " | writeWideChars Title | writeWideChars :  | endCharFormat | endCell | " +
-                  valueCell + " | beginField Title +comment | " + valueFormat +
-                  " | 'Q' | lineBreak | '1' | endField | endCharFormat | endCell | endRow | beginRow | " + nameCell +
-                  " | " + nameFormat + " | writeWideChars Author | writeWideChars :  | endCharFormat | endCell | " +
-                  valueCell + " | beginField Author +comment | " + valueFormat +
+              std::string("writeMarker [[ Fields| | ") + fieldTableCall + " | beginRow | " + nameCell +
+                  " | " + nameFormat +
+                  " | writeWideChars Title | writeWideChars :  | endCharFormat | endCell | " + valueCell +
+                  " | beginField Title +comment | " + valueFormat +
+                  " | 'Q' | lineBreak | '1' | endField | endCharFormat | endCell | endRow | beginRow | " +
+                  nameCell + " | " + nameFormat +
+                  " | writeWideChars Author | writeWideChars :  | endCharFormat | endCell | " + valueCell +
+                  " | beginField Author +comment | " + valueFormat +
                   " | 'A' | U+0020 | 'b' | endField | endCharFormat | endCell | endRow | endTable | "
                   "writeMarker ]] Fields|");
 }
@@ -386,13 +391,29 @@ TEST_P(FormatterDecoding, FieldValuesGoOnAfterIllFormedBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatterDecoding,
-    testing::Values(DecodeCase{"EncodedHighSurrogate", "a\xED\xA0\x80" "b", "'a' | U+D800 | 'b'"},
-                    DecodeCase{"EncodedLowSurrogate", "a\xED\xBF\xBF" "b", "'a' | U+DFFF | 'b'"},
-                    DecodeCase{"InvalidByte", "a\xFF" "b", "'a' | U+FFFD | 'b'"},
-                    DecodeCase{"OverlongNul", "a\xC0\x80" "b", "'a' | U+FFFD | U+FFFD | 'b'"},
-                    DecodeCase{"SurrogateLeadWithoutTrail", "\xED\xA0" "A", "U+FFFD | U+FFFD | 'A'"},
+    testing::Values(DecodeCase{"EncodedHighSurrogate",
+                               "a\xED\xA0\x80"
+                               "b",
+                               "'a' | U+D800 | 'b'"},
+                    DecodeCase{"EncodedLowSurrogate",
+                               "a\xED\xBF\xBF"
+                               "b",
+                               "'a' | U+DFFF | 'b'"},
+                    DecodeCase{"InvalidByte",
+                               "a\xFF"
+                               "b",
+                               "'a' | U+FFFD | 'b'"},
+                    DecodeCase{"OverlongNul",
+                               "a\xC0\x80"
+                               "b",
+                               "'a' | U+FFFD | U+FFFD | 'b'"},
+                    DecodeCase{"SurrogateLeadWithoutTrail",
+                               "\xED\xA0"
+                               "A",
+                               "U+FFFD | U+FFFD | 'A'"},
                     DecodeCase{"SequenceCutByTheEnd", "a\xE2\x82", "'a' | U+FFFD | U+FFFD"},
-                    DecodeCase{"WellFormedStaysIntact", "\xE2\x82\xAC\xF0\x9F\x98\x80", "U+20AC | U+D83D | U+DE00"}),
+                    DecodeCase{"WellFormedStaysIntact", "\xE2\x82\xAC\xF0\x9F\x98\x80",
+                               "U+20AC | U+D83D | U+DE00"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatterDecoding, LongTextSurvivesABadByteAndPieceBoundaries)
@@ -448,23 +469,18 @@ TEST_P(FormatterCodes, SelectTheirWriter)
     EXPECT_EQ(f.outputCode(), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FormatterCodes,
-                         testing::Values(CodeCase{106, &typeid(CFpmlTextWriter)},
-                                         CodeCase{107, &typeid(CUtf8TextWriter)},
-                                         CodeCase{108, &typeid(CXmlTextWriter)},
-                                         CodeCase{202, &typeid(CAnsiTextWriter)},
-                                         CodeCase{212, &typeid(CRtfTextWriter)},
-                                         CodeCase{-212, &typeid(CInternalRtfTextWriter)},
-                                         CodeCase{234, &typeid(CHtmlTextWriter)},
-                                         CodeCase{238, &typeid(CUtf8TextWriter)},
-                                         CodeCase{255, &typeid(CUtf8FTextWriter)},
-                                         CodeCase{256, &typeid(CUnformattedHtmlWriter)},
-                                         CodeCase{0, &typeid(CHtmlTextWriter)},
-                                         CodeCase{1000, &typeid(CHtmlTextWriter)}),
-                         [](const testing::TestParamInfo<CodeCase>& info) {
-                             return info.param.code < 0 ? "minus" + std::to_string(-info.param.code)
-                                                        : "code" + std::to_string(info.param.code);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatterCodes,
+    testing::Values(CodeCase{106, &typeid(CFpmlTextWriter)}, CodeCase{107, &typeid(CUtf8TextWriter)},
+                    CodeCase{108, &typeid(CXmlTextWriter)}, CodeCase{202, &typeid(CAnsiTextWriter)},
+                    CodeCase{212, &typeid(CRtfTextWriter)}, CodeCase{-212, &typeid(CInternalRtfTextWriter)},
+                    CodeCase{234, &typeid(CHtmlTextWriter)}, CodeCase{238, &typeid(CUtf8TextWriter)},
+                    CodeCase{255, &typeid(CUtf8FTextWriter)}, CodeCase{256, &typeid(CUnformattedHtmlWriter)},
+                    CodeCase{0, &typeid(CHtmlTextWriter)}, CodeCase{1000, &typeid(CHtmlTextWriter)}),
+    [](const testing::TestParamInfo<CodeCase>& info) {
+        return info.param.code < 0 ? "minus" + std::to_string(-info.param.code)
+                                   : "code" + std::to_string(info.param.code);
+    });
 
 TEST(FormatterCodes, Codes107And238ShareOneWriter)
 {

@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterOptions,
                                          OptionsCase{"SizeZeroMeans7000", 0, 0x2, false},
                                          OptionsCase{"LargerEngineRecord", 9000, 0x2, false},
                                          OptionsCase{"RecordEndsBeforeTheWord", 6470, 0x2, true}),
-                         [](const testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OptionsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ConverterOptions, ShortRecordCopiesOnlyItsBytes)
 {

@@ -16,7 +16,9 @@ std::string fieldBlockBytes(std::int32_t code)
     list.add("Title");
     list.add("Q3 & Q4\nplan");
     list.add("Author");
-    list.add("Zo\xC3\xAB \xC2\x93" "B\xC2\x94");
+    list.add(
+        "Zo\xC3\xAB \xC2\x93"
+        "B\xC2\x94");
     CWriterToString_Deprecated sink;
     CConversionFormatter f;
     f.setSink(&sink);
@@ -54,7 +56,8 @@ TEST(FieldTableBytes, Utf8Text)
     // Cells end in a TAB, rows in CR LF, the markers are one blank each.
     EXPECT_BYTES(fieldBlockBytes(107),
                  " Title: \tQ3 & Q4\r\nplan\t\r\n"
-                 "Author: \tZo\xC3\xAB \xE2\x80\x9C" "B\xE2\x80\x9D\t\r\n ");
+                 "Author: \tZo\xC3\xAB \xE2\x80\x9C"
+                 "B\xE2\x80\x9D\t\r\n ");
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CodeCase{107, sampleScript, " Title: \tReport\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\nonetwo"},
         CodeCase{255, sampleScript,
-                 " Title: \t\x1f" "f\"Title\"Report\x1f" "f\"\"\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\nonetwo"},
+                 " Title: \t\x1f"
+                 "f\"Title\"Report\x1f"
+                 "f\"\"\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\nonetwo"},
         CodeCase{202, sampleScript, " Title: \tReport\t\r\n \r\nCaf\xe9  \r\nonetwo"},
         CodeCase{234, sampleScript,
                  "<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
@@ -103,7 +105,8 @@ TEST_P(FilterConverterTemporaryNames, BlankOrMissingNamesOpenTheFileName)
     EXPECT_TRUE(converter.isOpen());
     EXPECT_STREQ(converter.path().text(), path.c_str());
     EXPECT_STREQ(converter.client().fileName().text(), path.c_str());
-    for (const std::string& line : capture.lines()) EXPECT_EQ(line.find("Using temp file"), std::string::npos) << line;
+    for (const std::string& line : capture.lines())
+        EXPECT_EQ(line.find("Using temp file"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilterConverterTemporaryNames,
@@ -211,15 +214,18 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterConverterCom,
                          ::testing::Values(ComCase{"FreshThread", ComBefore::none, true},
                                            ComCase{"AlreadyMultithreaded", ComBefore::multithreaded, true},
                                            ComCase{"SingleThreadedApartment", ComBefore::apartment, false}),
-                         [](const ::testing::TestParamInfo<ComCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ComCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 TEST_F(FilterConverter, OutputPast16MiBSpillsReadsBackCompleteAndIsDeletedWithTheConverter)
 {
     ScratchFolder temporary("filterconverter-spill");
     TemporaryFolderSetting setting(temporary.text());
     constexpr std::int64_t length = 16 * 1024 * 1024 + 5000;
-    const std::string path = m_folder.write(
-        "big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) + " x\nchunk text eos\ntext end\n");
+    const std::string path =
+        m_folder.write("big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) +
+                                      " x\nchunk text eos\ntext end\n");
     std::string spillName;
     {
         Document document(path);

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCode, GoldenConversion,
                                  if (c == '-') c = '_';
                              }
                              const std::int32_t code = std::get<1>(info.param);
-                             return name + "_Code" + (code < 0 ? "Minus" : "") + std::to_string(std::abs(code));
+                             return name + "_Code" + (code < 0 ? "Minus" : "") +
+                                    std::to_string(std::abs(code));
                          });
 
 }  // namespace

@@ -85,11 +85,11 @@ void RecordingWriter::writeMarker(const char* label, const char* t)
 void RecordingWriter::beginTable(const TableFormat* t)
 {
     log("beginTable border=" + number(t->border) + " padding=" + number(t->cellPadding) +
-        " spacing=" + number(t->cellSpacing) + " back=" + number(t->backRed) + "," +
-        number(t->backGreen) + "," + number(t->backBlue) + "/" + number(t->hasBackground) +
-        " borderColor=" + number(t->borderRed) + "," + number(t->borderGreen) + "," +
-        number(t->borderBlue) + "/" + number(t->hasBorderColor) + " width=" + number(t->widthPercent) +
-        " margins=" + number(t->marginTop) + "," + number(t->marginBottom));
+        " spacing=" + number(t->cellSpacing) + " back=" + number(t->backRed) + "," + number(t->backGreen) +
+        "," + number(t->backBlue) + "/" + number(t->hasBackground) + " borderColor=" + number(t->borderRed) +
+        "," + number(t->borderGreen) + "," + number(t->borderBlue) + "/" + number(t->hasBorderColor) +
+        " width=" + number(t->widthPercent) + " margins=" + number(t->marginTop) + "," +
+        number(t->marginBottom));
 }
 
 void RecordingWriter::beginCell(const CellFormat* c)

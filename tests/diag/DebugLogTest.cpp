@@ -56,14 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"TextWithNulls", [] { logText(nullptr, nullptr); }, " \r\n"},
         FormatCase{"Text3", [] { logText3("a", "b", "c"); }, "a b c\r\n"},
         FormatCase{"IntZero", [] { logInt("x", 0); }, "x 0 (0x0)\r\n"},
-        FormatCase{"IntNegative", [] { logInt("x", -2147215616); },
-                   "x -2,147,215,616 (0x-7ffb e900)\r\n"},
+        FormatCase{"IntNegative", [] { logInt("x", -2147215616); }, "x -2,147,215,616 (0x-7ffb e900)\r\n"},
         FormatCase{"UInt", [] { logUInt("x", 1024); }, "x 1,024 (0x400)\r\n"},
         FormatCase{"UIntGroups", [] { logUInt("x", 65536); }, "x 65,536 (0x1 0000)\r\n"},
-        FormatCase{"Wide", [] { logWide("w", OSV_WIDE("caf\u00e9"), OSV_WIDE("x")); },
-                   "w caf\xC3\xA9 x\r\n"},
-        FormatCase{"WideWithoutSecond", [] { logWide("w", OSV_WIDE("one"), nullptr); },
-                   "w one \r\n"},
+        FormatCase{"Wide", [] { logWide("w", OSV_WIDE("caf\u00e9"), OSV_WIDE("x")); }, "w caf\xC3\xA9 x\r\n"},
+        FormatCase{"WideWithoutSecond", [] { logWide("w", OSV_WIDE("one"), nullptr); }, "w one \r\n"},
         FormatCase{"EndsInLineFeedAlready", [] { logLine("a\n"); }, "a\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -87,9 +84,8 @@ TEST(DebugLog, ScopesIndentTheLinesBetween)
         }
     }
     logLine("three");
-    EXPECT_EQ(capture.lines(), (Lines{"<outer doc.txt>\r\n", "\tone\r\n", "\t<inner >\r\n",
-                                      "\t\ttwo\r\n", "\t</inner >\r\n", "</outer doc.txt>\r\n",
-                                      "three\r\n"}));
+    EXPECT_EQ(capture.lines(), (Lines{"<outer doc.txt>\r\n", "\tone\r\n", "\t<inner >\r\n", "\t\ttwo\r\n",
+                                      "\t</inner >\r\n", "</outer doc.txt>\r\n", "three\r\n"}));
 }
 
 TEST(DebugLog, IndentationStopsAtTenTabsAndResetsPastTwenty)
@@ -132,8 +128,8 @@ TEST(DebugLog, ScopeClosedAfterTheLogCameOnStillSubtracts)
     }
     logLine("after");
     // The depth is now -1, which indents like 0.
-    EXPECT_EQ(capture.lines(), (Lines{"</opened-while-off >\r\n", "<next >\r\n", "</next >\r\n",
-                                      "after\r\n"}));
+    EXPECT_EQ(capture.lines(),
+              (Lines{"</opened-while-off >\r\n", "<next >\r\n", "</next >\r\n", "after\r\n"}));
     DebugLog::current()->addDepth(1);
     capture.clear();
     {
@@ -221,8 +217,7 @@ TEST_F(DebugLogFile, SwitchesFromTheEnvironmentAndTheRegistry)
     EXPECT_TRUE(set.isEnabled());
     _putenv_s("OSV_TEST_LOG_SWITCH", "");
 
-    DebugLog registry("c.log", where.c_str(), "Software\\OsvTestNoSuchKey",
-                      DebugLog::LOG_ENABLE_IF_REGISTRY);
+    DebugLog registry("c.log", where.c_str(), "Software\\OsvTestNoSuchKey", DebugLog::LOG_ENABLE_IF_REGISTRY);
     EXPECT_FALSE(registry.isEnabled());
     EXPECT_EQ(folder.read("c.log"), "");
 }

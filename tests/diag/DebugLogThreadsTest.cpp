@@ -43,7 +43,7 @@ TEST(DebugLogThreads, WholeLinesPrefixesAndIndentationPerThread)
     EXPECT_EQ(lines.back(), "[1]  together\r\n");
 
     const std::regex shape(R"(\[(\d+)\]  (\t*)(<outer|body|<inner|deep|</inner|</outer) ?(w\d)>?\r\n)");
-    const std::map<std::string, std::size_t> tabs = {{"<outer", 0}, {"body", 1}, {"<inner", 1},
+    const std::map<std::string, std::size_t> tabs = {{"<outer", 0}, {"body", 1},    {"<inner", 1},
                                                      {"deep", 2},   {"</inner", 1}, {"</outer", 0}};
     std::map<std::string, std::string> numberOfTag;
     std::map<std::string, int> linesOfTag;

@@ -30,6 +30,8 @@ TEST_P(OsvconvertGolden, GivesTheReviewedBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGolden, OsvconvertGolden, ::testing::ValuesIn(goldenCases(OSV_GOLDEN_DIR)),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.testName(); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             return info.param.testName();
+                         });
 
 }  // namespace

@@ -13,7 +13,8 @@ TEST(PluginLibrary, MissingFileIsNotLoadedAndSaysWhy)
     PluginLibrary library(path);
     EXPECT_FALSE(library.isLoaded());
     EXPECT_EQ(library.entry(), nullptr);
-    EXPECT_EQ(library.error().rfind("cannot load the plug-in library " + path + " (error ", 0), 0u) << library.error();
+    EXPECT_EQ(library.error().rfind("cannot load the plug-in library " + path + " (error ", 0), 0u)
+        << library.error();
 }
 
 }  // namespace

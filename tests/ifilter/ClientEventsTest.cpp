@@ -36,8 +36,7 @@ TEST(ClientEvents, BreaksDoNotDoubleUp)
     client.onEndOfChapter();
     client.onBeginParse();
     client.onEndParse();
-    EXPECT_EQ(bytesOf(client.collectedText()),
-              " x\t\n[Title]: T\r\n\r\n" + std::string(80, '-') + "\r\n");
+    EXPECT_EQ(bytesOf(client.collectedText()), " x\t\n[Title]: T\r\n\r\n" + std::string(80, '-') + "\r\n");
 }
 
 TEST(ClientEvents, EmptyTextGetsTheSentenceBreak)
@@ -54,8 +53,8 @@ TEST(ClientEvents, NothingHeldNothingReleased)
     EXPECT_EQ(client.filter(), nullptr);
     client.releaseFilter();
     EXPECT_TRUE(client.parse());
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"<CIFilterClient::parse >\r\n",
-                                                         "</CIFilterClient::parse >\r\n"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"<CIFilterClient::parse >\r\n", "</CIFilterClient::parse >\r\n"}));
 }
 
 TEST(ChunkDump, NullChunk)

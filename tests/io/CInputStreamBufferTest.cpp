@@ -81,7 +81,7 @@ TEST(CInputStreamBuffer, AnOldRecordHasOnlyItsFirstSeventyFourBytes)
 {
     FakeEngineStream stream(numbered(300));
     stream.record().sizeField = 0;
-    stream.record().size64 = 1000000;  // beyond the 74 bytes: absent
+    stream.record().size64 = 1000000;    // beyond the 74 bytes: absent
     stream.record().secondName = "cut";  // only two of its bytes lie within them
     CInputStreamBuffer reader(128);
     reader.attach(&stream.record(), false);

@@ -134,7 +134,10 @@ TEST(CWriterToString_Deprecated, CollectsEveryByteUnbuffered)
     EXPECT_TRUE(sink.isOk());
     sink.write("one", 3);
     sink.writeByte(0);
-    sink.write("\xff" "two", 4);
+    sink.write(
+        "\xff"
+        "two",
+        4);
     sink.writeRaw(nullptr, 5);
     sink.writeRaw("x", 0);
     EXPECT_EQ(bytesOf(sink.collected()), std::string("one\0\xfftwo", 8));

@@ -35,10 +35,8 @@ TEST_P(CWriterToMemChunks, FillWholeChunksAndKeepTheRestInTheTail)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CWriterToMemChunks,
-    ::testing::Values(ChunkCase{"Exactly8192", {8192}, 1, 0},
-                      ChunkCase{"OneShort", {8191}, 0, 8191},
-                      ChunkCase{"OneShortThenOne", {8191, 1}, 1, 0},
-                      ChunkCase{"OneOver", {8193}, 1, 1},
+    ::testing::Values(ChunkCase{"Exactly8192", {8192}, 1, 0}, ChunkCase{"OneShort", {8191}, 0, 8191},
+                      ChunkCase{"OneShortThenOne", {8191, 1}, 1, 0}, ChunkCase{"OneOver", {8193}, 1, 1},
                       ChunkCase{"LargeBlockAfterATail", {100, 8192}, 1, 100},
                       ChunkCase{"LargeBlockFillsTheTailFirst", {8000, 20000}, 3, 3424},
                       ChunkCase{"ManySmall", std::vector<std::size_t>(100, 300), 3, 5424}),

@@ -22,10 +22,9 @@ using Lines = std::vector<std::string>;
 std::string systemText(DWORD code)
 {
     char* message = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                            FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                        nullptr, code, 0x400, reinterpret_cast<LPSTR>(&message), 0,
-                                        nullptr);
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+        code, 0x400, reinterpret_cast<LPSTR>(&message), 0, nullptr);
     std::string text = length > 0 && message != nullptr ? std::string(message, length) : "";
     if (message != nullptr) LocalFree(message);
     while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
@@ -33,12 +32,12 @@ std::string systemText(DWORD code)
     return text + " (" + std::to_string(code) + ")";
 }
 
-std::string report(const std::string& operationAndCount, DWORD code, std::int64_t size,
-                   std::int64_t position, const std::string& name)
+std::string report(const std::string& operationAndCount, DWORD code, std::int64_t size, std::int64_t position,
+                   const std::string& name)
 {
     return "File I/O error " + operationAndCount + " error: " + std::to_string(code) + " {" +
-           systemText(code) + "} file size = " + std::to_string(size) +
-           " pos = " + std::to_string(position) + " file = \"" + name + "\" \r\n";
+           systemText(code) + "} file size = " + std::to_string(size) + " pos = " + std::to_string(position) +
+           " file = \"" + name + "\" \r\n";
 }
 
 class DFileFailure : public ::testing::Test {
@@ -52,8 +51,8 @@ protected:
     // allowed what flags say.
     void attachWith(DWORD access, std::int32_t flags)
     {
-        HANDLE handle = createFileLong(m_path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE handle = createFileLong(m_path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
         m_file.attach(handle, flags, true);
         ASSERT_EQ(m_file.getLength(), 100);
@@ -143,8 +142,8 @@ TEST_F(DFileFailure, ReportOfAReportIsDropped)
 // A handle value that was valid once and is closed now.
 HANDLE closedHandle(const std::string& path)
 {
-    HANDLE handle = createFileLong(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
+    HANDLE handle =
+        createFileLong(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(handle, INVALID_HANDLE_VALUE);
     CloseHandle(handle);
     return handle;

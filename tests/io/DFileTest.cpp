@@ -123,18 +123,17 @@ TEST_P(DFileDisposition, FollowsTheCreateAndTruncateFlags)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DFileDisposition,
-    ::testing::Values(
-        DispositionCase{"ReadMissing", 0x001, false, -1, ERROR_FILE_NOT_FOUND, nullptr},
-        DispositionCase{"ReadExisting", 0x001, true, 0, 0, "hello"},
-        DispositionCase{"WriteMissing", 0x002, false, -1, ERROR_FILE_NOT_FOUND, nullptr},
-        DispositionCase{"CreateMissing", 0x006, false, 0, 0, ""},
-        DispositionCase{"CreateKeepsExisting", 0x006, true, 0, 0, "hello"},
-        DispositionCase{"TruncateWithoutCreateMissing", 0x022, false, -1, ERROR_FILE_NOT_FOUND,
-                        nullptr},
-        DispositionCase{"TruncateWithoutCreateExisting", 0x022, true, 0, 0, ""},
-        DispositionCase{"TruncateAndCreateMissing", 0x026, false, 0, 0, ""},
-        DispositionCase{"TruncateAndCreateExisting", 0x026, true, 0, 0, ""},
-        DispositionCase{"CreateNeedsWrite", 0x005, false, -1, ERROR_FILE_NOT_FOUND, nullptr}),
+    ::testing::Values(DispositionCase{"ReadMissing", 0x001, false, -1, ERROR_FILE_NOT_FOUND, nullptr},
+                      DispositionCase{"ReadExisting", 0x001, true, 0, 0, "hello"},
+                      DispositionCase{"WriteMissing", 0x002, false, -1, ERROR_FILE_NOT_FOUND, nullptr},
+                      DispositionCase{"CreateMissing", 0x006, false, 0, 0, ""},
+                      DispositionCase{"CreateKeepsExisting", 0x006, true, 0, 0, "hello"},
+                      DispositionCase{"TruncateWithoutCreateMissing", 0x022, false, -1, ERROR_FILE_NOT_FOUND,
+                                      nullptr},
+                      DispositionCase{"TruncateWithoutCreateExisting", 0x022, true, 0, 0, ""},
+                      DispositionCase{"TruncateAndCreateMissing", 0x026, false, 0, 0, ""},
+                      DispositionCase{"TruncateAndCreateExisting", 0x026, true, 0, 0, ""},
+                      DispositionCase{"CreateNeedsWrite", 0x005, false, -1, ERROR_FILE_NOT_FOUND, nullptr}),
     [](const ::testing::TestParamInfo<DispositionCase>& info) { return info.param.name; });
 
 TEST_F(DFileTest, MissingFolderIsPathNotFound)
@@ -178,15 +177,15 @@ TEST_P(DFileMode, DerivesAccessAndSharing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DFileMode,
-    ::testing::Values(
-        ModeCase{"ReadOnlySharesReading", 0x001, 0x088, GENERIC_READ, FILE_SHARE_READ},
-        ModeCase{"ReadWriteSharesNothing", 0x003, 0x018, GENERIC_READ | GENERIC_WRITE, 0},
-        ModeCase{"TemporaryFile", 0x0A7, 0x0F8, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
-        ModeCase{"LogAppend", 0x406, 0x0B0, GENERIC_WRITE, FILE_SHARE_READ},
-        ModeCase{"LogTruncate", 0x426, 0x0F0, GENERIC_WRITE, FILE_SHARE_READ},
-        ModeCase{"SharedReader", 0x401, 0x188, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
-        ModeCase{"WriterSharingWrites", 0x042, 0x110, GENERIC_WRITE, FILE_SHARE_WRITE},
-        ModeCase{"KeepAccessTime", 0x101, 0x288, GENERIC_READ, FILE_SHARE_READ}),
+    ::testing::Values(ModeCase{"ReadOnlySharesReading", 0x001, 0x088, GENERIC_READ, FILE_SHARE_READ},
+                      ModeCase{"ReadWriteSharesNothing", 0x003, 0x018, GENERIC_READ | GENERIC_WRITE, 0},
+                      ModeCase{"TemporaryFile", 0x0A7, 0x0F8, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ},
+                      ModeCase{"LogAppend", 0x406, 0x0B0, GENERIC_WRITE, FILE_SHARE_READ},
+                      ModeCase{"LogTruncate", 0x426, 0x0F0, GENERIC_WRITE, FILE_SHARE_READ},
+                      ModeCase{"SharedReader", 0x401, 0x188, GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE},
+                      ModeCase{"WriterSharingWrites", 0x042, 0x110, GENERIC_WRITE, FILE_SHARE_WRITE},
+                      ModeCase{"KeepAccessTime", 0x101, 0x288, GENERIC_READ, FILE_SHARE_READ}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST_F(DFileTest, ReadOnlyOpenLetsOthersReadButNotWrite)
@@ -230,8 +229,8 @@ TEST_F(DFileTest, AttachedHandleStaysOpenUnlessOwned)
 {
     const std::string path = pathOf("attached.bin");
     writeFile(path, hundredBytes());
-    HANDLE handle = createFileLong(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
+    HANDLE handle =
+        createFileLong(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     {
         DFile file;
@@ -313,8 +312,8 @@ void touchAccessTime(const std::string& path, const FILETIME& time)
 {
     const DWORD attributes = getAttributesLong(path.c_str());
     setAttributesLong(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    HANDLE handle = createFileLong(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = createFileLong(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(SetFileTime(handle, nullptr, &time, nullptr));
     CloseHandle(handle);
@@ -359,8 +358,7 @@ TEST_F(DFileTest, HandleInfoGivesTheTimes)
 {
     const std::string path = pathOf("times.txt");
     writeFile(path, "hello");
-    HANDLE handle = createFileLong(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+    HANDLE handle = createFileLong(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     const FILETIME written = fileTimeOf(1299240309);
     ASSERT_TRUE(SetFileTime(handle, nullptr, nullptr, &written));

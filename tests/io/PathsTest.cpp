@@ -38,19 +38,19 @@ TEST_P(WidePathForm, AddsTheLongFormFrom255Units)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WidePathForm,
-    ::testing::Values(
-        WideFormCase{"Local254", filled("c:\\dir\\", 254), filled("c:\\dir\\", 254)},
-        WideFormCase{"Local255", filled("c:\\dir\\", 255), "\\\\?\\" + filled("c:\\dir\\", 255)},
-        WideFormCase{"AlreadyLong255", filled("\\\\?\\c:\\", 255), filled("\\\\?\\c:\\", 255)},
-        WideFormCase{"Unc300", filled("\\\\server\\share\\", 300),
-                     "\\\\?\\UNC\\" + filled("server\\share\\", 298)},
-        WideFormCase{"ThreeBackslashes300", filled("\\\\\\server\\", 300),
-                     "\\\\?\\" + filled("\\\\\\server\\", 300)},
-        WideFormCase{"UncWithoutSecondBackslash300", filled("\\\\server", 300),
-                     "\\\\?\\" + filled("\\\\server", 300)},
-        WideFormCase{"ShortRelative", "dir\\file.txt", "dir\\file.txt"},
-        WideFormCase{"LongRelative", filled("dir\\", 260), "\\\\?\\" + filled("dir\\", 260)},
-        WideFormCase{"Empty", "", ""}),
+    ::testing::Values(WideFormCase{"Local254", filled("c:\\dir\\", 254), filled("c:\\dir\\", 254)},
+                      WideFormCase{"Local255", filled("c:\\dir\\", 255),
+                                   "\\\\?\\" + filled("c:\\dir\\", 255)},
+                      WideFormCase{"AlreadyLong255", filled("\\\\?\\c:\\", 255), filled("\\\\?\\c:\\", 255)},
+                      WideFormCase{"Unc300", filled("\\\\server\\share\\", 300),
+                                   "\\\\?\\UNC\\" + filled("server\\share\\", 298)},
+                      WideFormCase{"ThreeBackslashes300", filled("\\\\\\server\\", 300),
+                                   "\\\\?\\" + filled("\\\\\\server\\", 300)},
+                      WideFormCase{"UncWithoutSecondBackslash300", filled("\\\\server", 300),
+                                   "\\\\?\\" + filled("\\\\server", 300)},
+                      WideFormCase{"ShortRelative", "dir\\file.txt", "dir\\file.txt"},
+                      WideFormCase{"LongRelative", filled("dir\\", 260), "\\\\?\\" + filled("dir\\", 260)},
+                      WideFormCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<WideFormCase>& info) { return info.param.name; });
 
 TEST(WidePathForm, CountsUtf16UnitsNotBytes)
@@ -138,15 +138,14 @@ TEST_P(GetExtension, ReadsAfterTheLastDotOfTheLastComponent)
     EXPECT_EQ(bytesOf(out), GetParam().extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GetExtension,
-    ::testing::Values(ExtensionCase{"DotInFolder", "c:\\a.b\\file", ""},
-                      ExtensionCase{"DotInForwardFolder", "c:/a.b/file", ""},
-                      ExtensionCase{"Double", "file.tar.gz", "gz"},
-                      ExtensionCase{"Query", "page.htm?x=1", ""},
-                      ExtensionCase{"TrailingDot", "file.", ""},
-                      ExtensionCase{"None", "file", ""}),
-    [](const ::testing::TestParamInfo<ExtensionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, GetExtension,
+                         ::testing::Values(ExtensionCase{"DotInFolder", "c:\\a.b\\file", ""},
+                                           ExtensionCase{"DotInForwardFolder", "c:/a.b/file", ""},
+                                           ExtensionCase{"Double", "file.tar.gz", "gz"},
+                                           ExtensionCase{"Query", "page.htm?x=1", ""},
+                                           ExtensionCase{"TrailingDot", "file.", ""},
+                                           ExtensionCase{"None", "file", ""}),
+                         [](const ::testing::TestParamInfo<ExtensionCase>& info) { return info.param.name; });
 
 struct SetExtensionCase {
     const char* name;

@@ -24,13 +24,16 @@ std::string tempFolder()
 std::string expectedName(const DFile& file, const char* tag, std::int64_t stamp)
 {
     return tempFolder() + "~~OstrelTemp_" + tag + hexText(GetCurrentProcessId()) + "_" +
-           hexText(reinterpret_cast<std::uintptr_t>(&file)) +
-           hexText(static_cast<std::uint64_t>(stamp)) + ".tmp";
+           hexText(reinterpret_cast<std::uintptr_t>(&file)) + hexText(static_cast<std::uint64_t>(stamp)) +
+           ".tmp";
 }
 
 class TempFile : public ::testing::Test {
 protected:
-    TempFile() { setTempNameStampSource([] { return pinnedStamp; }); }
+    TempFile()
+    {
+        setTempNameStampSource([] { return pinnedStamp; });
+    }
     ~TempFile() override { setTempNameStampSource(nullptr); }
 };
 

@@ -27,8 +27,8 @@ protected:
 
     HANDLE open(const std::string& name, DWORD access, DWORD share, DWORD disposition) const
     {
-        return CreateFileA(pathOf(name).c_str(), access, share, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileA(pathOf(name).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     }
 
     ScratchFolder m_folder;
@@ -86,8 +86,7 @@ TEST_F(Files, NamesThatCannotOpen)
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(open("missing\\file.txt", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(CreateFileA(m_folder.text().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                          nullptr),
+    EXPECT_EQ(CreateFileA(m_folder.text().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(CreateFileW(OSV_WIDE(""), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
@@ -158,17 +157,17 @@ constexpr DWORD W = GENERIC_WRITE;
 constexpr DWORD SR = FILE_SHARE_READ;
 constexpr DWORD SW = FILE_SHARE_WRITE;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileSharing,
-    ::testing::Values(ShareCase{"ReadersSharingReads", R, SR, R, SR, true},
-                      ShareCase{"WriterAfterReaderSharingReads", R, SR, W, SR, false},
-                      ShareCase{"WriterAfterReaderSharingWrites", R, SR | SW, W, SR, true},
-                      ShareCase{"ReaderNotSharingWithWriter", W, SR, R, SR, false},
-                      ShareCase{"ReaderSharingWithWriter", W, SR, R, SR | SW, true},
-                      ShareCase{"ReaderAfterExclusiveReader", R, 0, R, SR, false},
-                      ShareCase{"ReaderAfterAttributeHandle", 0, 0, R, 0, true},
-                      ShareCase{"AttributeHandleAfterReader", R, 0, 0, 0, true}),
-    [](const ::testing::TestParamInfo<ShareCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FileSharing,
+                         ::testing::Values(ShareCase{"ReadersSharingReads", R, SR, R, SR, true},
+                                           ShareCase{"WriterAfterReaderSharingReads", R, SR, W, SR, false},
+                                           ShareCase{"WriterAfterReaderSharingWrites", R, SR | SW, W, SR,
+                                                     true},
+                                           ShareCase{"ReaderNotSharingWithWriter", W, SR, R, SR, false},
+                                           ShareCase{"ReaderSharingWithWriter", W, SR, R, SR | SW, true},
+                                           ShareCase{"ReaderAfterExclusiveReader", R, 0, R, SR, false},
+                                           ShareCase{"ReaderAfterAttributeHandle", 0, 0, R, 0, true},
+                                           ShareCase{"AttributeHandleAfterReader", R, 0, 0, 0, true}),
+                         [](const ::testing::TestParamInfo<ShareCase>& info) { return info.param.name; });
 
 TEST_F(Files, DeletionOfOpenMissingAndFolders)
 {

@@ -25,8 +25,8 @@ TEST(StandardHandles, AFileIsNoConsole)
 {
     ScratchFolder folder("console");
     const std::string path = (folder.path() / "plain.txt").string();
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD mode = 0;
     EXPECT_FALSE(GetConsoleMode(file, &mode));

@@ -28,8 +28,9 @@ class ProgressFormula : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ProgressFormula, EstimatesTheDeliveredShare)
 {
-    EXPECT_EQ(ScriptedParser::progress(GetParam().delivered, GetParam().produced, GetParam().converterProgress),
-              GetParam().expected);
+    EXPECT_EQ(
+        ScriptedParser::progress(GetParam().delivered, GetParam().produced, GetParam().converterProgress),
+        GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,9 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   5,
                                   9,
-                                  {"setOutputFormat 212", "setOptions", "setRequestValue 5", "setRequestData 9",
-                                   "convert"}},
-                      RequestCase{"DataOnly", false, 0, -1, {"setOutputFormat 212", "setRequestData -1", "convert"}}),
+                                  {"setOutputFormat 212", "setOptions", "setRequestValue 5",
+                                   "setRequestData 9", "convert"}},
+                      RequestCase{
+                          "DataOnly", false, 0, -1, {"setOutputFormat 212", "setRequestData -1", "convert"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileParser, ConverterThatDoesNotOpenLeavesTheObjectClosed)

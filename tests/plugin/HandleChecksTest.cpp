@@ -78,7 +78,8 @@ TEST_P(ForeignHandle, IsIgnoredByEveryCallback)
     DocInfoRecord info;
     std::memset(&info, 0x5A, sizeof info);
     viewer().infoFn(foreign, &info);
-    EXPECT_EQ(std::count(reinterpret_cast<unsigned char*>(&info), reinterpret_cast<unsigned char*>(&info + 1), 0x5A),
+    EXPECT_EQ(std::count(reinterpret_cast<unsigned char*>(&info), reinterpret_cast<unsigned char*>(&info + 1),
+                         0x5A),
               static_cast<long>(sizeof info));
 
     PositionRecord position = {};
@@ -88,7 +89,8 @@ TEST_P(ForeignHandle, IsIgnoredByEveryCallback)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignHandle,
-                         ::testing::Values(ForeignCase{"Null", true, false}, ForeignCase{"Zeroed", false, false},
+                         ::testing::Values(ForeignCase{"Null", true, false},
+                                           ForeignCase{"Zeroed", false, false},
                                            ForeignCase{"CarryingTheMagic", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -34,12 +34,11 @@ TEST_P(VersionedCopy, CopiesTheSmallerSizeAndKeepsTheDestinationsSizeField)
     EXPECT_EQ(destination[0], 0xAB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VersionedCopy,
-    ::testing::Values(CopyCase{"ZeroMeansTheOldDefault", 0, 1632, 1622},
-                      CopyCase{"LargerDestinationTakesTheSource", 2000, 1632, 1632},
-                      CopyCase{"SmallerSourceLimitsTheCopy", 1632, 1000, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VersionedCopy,
+                         ::testing::Values(CopyCase{"ZeroMeansTheOldDefault", 0, 1632, 1622},
+                                           CopyCase{"LargerDestinationTakesTheSource", 2000, 1632, 1632},
+                                           CopyCase{"SmallerSourceLimitsTheCopy", 1632, 1000, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VersionedCopy, DefaultSizedDestinationGetsOnlyItsBytes)
 {

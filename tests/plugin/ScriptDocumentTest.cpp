@@ -63,11 +63,14 @@ TEST_P(PluginGolden, GivesTheReviewedBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGolden, PluginGolden, ::testing::ValuesIn(goldenCases(OSV_GOLDEN_DIR)),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.testName(); });
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             return info.param.testName();
+                         });
 
 TEST_F(ScriptDocuments, PropertiesAndTextComeThroughTheFilter)
 {
-    const std::string script = "chunk value none propid=2\nvalue LPWSTR Report\nchunk text none\ntext Caf\\u00e9\n";
+    const std::string script =
+        "chunk value none propid=2\nvalue LPWSTR Report\nchunk text none\ntext Caf\\u00e9\n";
     const std::string text = convert("doc.cks", script, utf8Code);
     EXPECT_EQ(text, " Title: \tReport\t\r\n \r\nCaf\xc3\xa9") << hexOf(text);
 }
@@ -76,7 +79,8 @@ TEST_F(ScriptDocuments, PropertiesAndTextComeThroughTheFilter)
 // GetText piece; the other script hands the same text out in two pieces
 // that keep the pair together.
 const std::string emojiAcross = "chunk text none\ntext " + std::string(1023, 'a') + "\\U0001F600 and after\n";
-const std::string emojiWithin = "chunk text none\ntext " + std::string(1023, 'a') + "\ntext \\U0001F600 and after\n";
+const std::string emojiWithin =
+    "chunk text none\ntext " + std::string(1023, 'a') + "\ntext \\U0001F600 and after\n";
 
 // Every output code, and one that selects no writer of its own.
 const std::int32_t outputCodes[] = {106, 107, 108, 202, 212, -212, 234, 238, 255, 256, 0};
@@ -109,9 +113,11 @@ TEST_F(ScriptDocuments, NoFilterForTheTypeGivesANullHandleAndSaysWhy)
     EngineDocument doc = document("doc.unknown-type", "chunk text none\ntext a\n");
     EXPECT_EQ(doc.open(), nullptr);
     const std::string openLine = "Open returned REGDB_E_CLASSNOTREG(0x80040154) " + m_folder.text() +
-                                 (m_folder.text().find('\\') != std::string::npos ? "\\" : "/") + "doc.unknown-type";
+                                 (m_folder.text().find('\\') != std::string::npos ? "\\" : "/") +
+                                 "doc.unknown-type";
     const std::vector<std::string> expected = {"<makeViewerImp IFilter>", openLine,
-                                               "IFilter client could not be constructed", "</makeViewerImp IFilter>"};
+                                               "IFilter client could not be constructed",
+                                               "</makeViewerImp IFilter>"};
     std::vector<std::string> seen;
     for (const std::string& line : log.messages()) {
         for (const std::string& wanted : expected) {
@@ -139,7 +145,8 @@ TEST_F(ScriptDocuments, OutputPast16MiBSpillsIntoTheTemporaryFolderUntilDestroy)
     char folder[1024] = {};
     ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
     constexpr std::size_t length = 16 * 1024 * 1024 + 100;
-    EngineDocument doc = document("big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) + " y\n");
+    EngineDocument doc =
+        document("big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) + " y\n");
     void* handle = doc.open();
     ASSERT_NE(handle, nullptr);
     const Block first = readBlock(handle, 32000);

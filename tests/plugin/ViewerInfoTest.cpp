@@ -58,15 +58,16 @@ TEST_P(ViewerIndex, FillsTheRecordOnlyForViewerZeroAndBelow)
     EXPECT_EQ(info.flags, 0xA5A5A5A5u | 0x7478u);
     EXPECT_EQ(info.typeId32, 265);
     EXPECT_EQ(info.makeViewerFn, viewer().makeViewerFn);
-    const void* callbacks[] = {reinterpret_cast<const void*>(info.destroyFn), reinterpret_cast<const void*>(info.readFn),
-                               reinterpret_cast<const void*>(info.seekFn), reinterpret_cast<const void*>(info.infoFn),
-                               reinterpret_cast<const void*>(info.debugLogFn),
-                               reinterpret_cast<const void*>(info.makeViewerFn)};
+    const void* callbacks[] = {
+        reinterpret_cast<const void*>(info.destroyFn),  reinterpret_cast<const void*>(info.readFn),
+        reinterpret_cast<const void*>(info.seekFn),     reinterpret_cast<const void*>(info.infoFn),
+        reinterpret_cast<const void*>(info.debugLogFn), reinterpret_cast<const void*>(info.makeViewerFn)};
     for (const void* callback : callbacks) EXPECT_NE(callback, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerIndex,
-                         ::testing::Values(IndexCase{"One", 1, -1, false}, IndexCase{"Large", 0x7fffffff, -1, false},
+                         ::testing::Values(IndexCase{"One", 1, -1, false},
+                                           IndexCase{"Large", 0x7fffffff, -1, false},
                                            IndexCase{"Zero", 0, 0, true}, IndexCase{"MinusFive", -5, 0, true},
                                            IndexCase{"Smallest", -0x7fffffff - 1, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -90,8 +91,9 @@ TEST(ViewerInfo, WritesTheTypeNumbersLittleEndianAndTheBuildStampAfterThem)
 
     const std::string stamp(reinterpret_cast<const char*>(record.bytes + 46));
     EXPECT_EQ(stamp.size(), 20u) << stamp;
-    const std::regex form("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ( [1-9]|[12][0-9]|3[01]) "
-                          "[0-9]{4} ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]");
+    const std::regex form(
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ( [1-9]|[12][0-9]|3[01]) "
+        "[0-9]{4} ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]");
     EXPECT_TRUE(std::regex_match(stamp, form)) << stamp;
 }
 

@@ -31,7 +31,8 @@ std::vector<GoldenCase> goldenCases(const std::string& folder)
     return cases;
 }
 
-std::string goldenSource(const GoldenCase& c, const std::string& samplesFolder, const std::string& scriptsFolder)
+std::string goldenSource(const GoldenCase& c, const std::string& samplesFolder,
+                         const std::string& scriptsFolder)
 {
     const std::filesystem::path sample = std::filesystem::path(samplesFolder) / (c.document + ".txt");
     if (std::filesystem::exists(sample)) return sample.string();

@@ -23,4 +23,5 @@ std::vector<GoldenCase> goldenCases(const std::string& folder);
 
 // The document's source: samplesFolder/<document>.txt when there is one,
 // else the chunk script scriptsFolder/<document>.cks.
-std::string goldenSource(const GoldenCase& c, const std::string& samplesFolder, const std::string& scriptsFolder);
+std::string goldenSource(const GoldenCase& c, const std::string& samplesFolder,
+                         const std::string& scriptsFolder);

@@ -23,16 +23,18 @@ testing::AssertionResult matchesGolden(const std::string& goldenFolder, const st
 
     const std::string actualPath = actualFolder + "/" + name + ".actual";
     std::ofstream(actualPath, std::ios::binary) << actual;
-    if (!found) return testing::AssertionFailure() << "missing " << goldenPath << "; the output is in " << actualPath;
+    if (!found)
+        return testing::AssertionFailure() << "missing " << goldenPath << "; the output is in " << actualPath;
 
     // The first difference with some bytes before and after it.
     const std::size_t common = std::min(actual.size(), expected.size());
     std::size_t at = 0;
     while (at < common && actual[at] == expected[at]) ++at;
     const std::size_t from = at < 16 ? 0 : at - 16;
-    return testing::AssertionFailure() << goldenPath << " differs; the output is in " << actualPath
-                                       << "\n  sizes: actual " << actual.size() << ", golden " << expected.size()
-                                       << "\n  first difference at byte " << at << "; from byte " << from << ":"
-                                       << "\n  actual: " << hexOf(actual.substr(from, 48))
-                                       << "\n  golden: " << hexOf(expected.substr(from, 48));
+    return testing::AssertionFailure()
+           << goldenPath << " differs; the output is in " << actualPath << "\n  sizes: actual "
+           << actual.size() << ", golden " << expected.size() << "\n  first difference at byte " << at
+           << "; from byte " << from << ":"
+           << "\n  actual: " << hexOf(actual.substr(from, 48))
+           << "\n  golden: " << hexOf(expected.substr(from, 48));
 }

@@ -42,8 +42,7 @@ TEST_P(CUtf8StringUnit, EncodesEachUnitAlone)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CUtf8StringUnit,
                          ::testing::Values(UnitCase{0x41, "A"}, UnitCase{0x01, "\x01"},
-                                           UnitCase{0xE9, "\xC3\xA9"},
-                                           UnitCase{0x20AC, "\xE2\x82\xAC"},
+                                           UnitCase{0xE9, "\xC3\xA9"}, UnitCase{0x20AC, "\xE2\x82\xAC"},
                                            UnitCase{0xD83D, "\xED\xA0\xBD"},
                                            UnitCase{0xDE00, "\xED\xB8\x80"}));
 

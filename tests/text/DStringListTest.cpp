@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DStringListTokenize,
     ::testing::Values(
         TokenizeCase{"LinesDroppingEmpty", "a\r\n\r\n  \r\nb", "\r\n", false, {"a", "b"}},
-        TokenizeCase{"LinesKeepingEmpty", "a\r\n\r\n  \r\nb", "\r\n", true,
-                     {"a", " ", " ", " ", "  ", " ", "b"}},
+        TokenizeCase{
+            "LinesKeepingEmpty", "a\r\n\r\n  \r\nb", "\r\n", true, {"a", " ", " ", " ", "  ", " ", "b"}},
         TokenizeCase{"BlankLastTokenIsDropped", "a,b,  ", ",", true, {"a", "b"}},
         TokenizeCase{"EmptyLastTokenIsDropped", "a,", ",", true, {"a"}},
         TokenizeCase{"NoDelimiters", "whole text", "", false, {"whole text"}},

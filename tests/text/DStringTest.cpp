@@ -214,16 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"RemoveNegativePosition", "abcdef", [](DString& s) { s.remove(-1, 2); }, "abcdef"},
         EditCase{"RemoveAtLength", "abcdef", [](DString& s) { s.remove(6, 1); }, "abcdef"},
         EditCase{"RemoveZeroCount", "abcdef", [](DString& s) { s.remove(0, 0); }, "abcdef"},
-        EditCase{"ReplaceCommentEnd", "a-->b-->", [](DString& s) { s.replaceAll("-->", "--]"); },
-                 "a--]b--]"},
-        EditCase{"ReplacementContainingTheText", "banana",
-                 [](DString& s) { s.replaceAll("a", "aa"); }, "banana"},
+        EditCase{"ReplaceCommentEnd", "a-->b-->", [](DString& s) { s.replaceAll("-->", "--]"); }, "a--]b--]"},
+        EditCase{"ReplacementContainingTheText", "banana", [](DString& s) { s.replaceAll("a", "aa"); },
+                 "banana"},
         EditCase{"ReplaceLonger", "a.b.c", [](DString& s) { s.replaceAll(".", "::"); }, "a::b::c"},
-        EditCase{"ReplaceShorter", "x<br>y<br>", [](DString& s) { s.replaceAll("<br>", "\n"); },
-                 "x\ny\n"},
+        EditCase{"ReplaceShorter", "x<br>y<br>", [](DString& s) { s.replaceAll("<br>", "\n"); }, "x\ny\n"},
         EditCase{"ReplaceWithNothing", "a--b--", [](DString& s) { s.replaceAll("--", ""); }, "ab"},
-        EditCase{"ReplaceMatchesAcrossTheReplacement", "aab",
-                 [](DString& s) { s.replaceAll("ab", "b"); }, "ab"},
+        EditCase{"ReplaceMatchesAcrossTheReplacement", "aab", [](DString& s) { s.replaceAll("ab", "b"); },
+                 "ab"},
         EditCase{"TrimRightBlanks", "abc \t\r\n\v\f", [](DString& s) { s.trimRight(); }, "abc"},
         EditCase{"TrimRightAllBlank", "   ", [](DString& s) { s.trimRight(); }, ""},
         EditCase{"ClearEmpties", "abc", [](DString& s) { s.clear(); }, ""}),
@@ -254,10 +252,8 @@ TEST_P(DStringFind, ReturnsTheFirstPositionFromStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DStringFind,
-                         ::testing::Values(FindCase{"abcdcd", "cd", 3, 4},
-                                           FindCase{"abcdcd", "cd", 0, 2},
-                                           FindCase{"abcdcd", "cd", 5, -1},
-                                           FindCase{"abcdcd", "", 0, -1},
+                         ::testing::Values(FindCase{"abcdcd", "cd", 3, 4}, FindCase{"abcdcd", "cd", 0, 2},
+                                           FindCase{"abcdcd", "cd", 5, -1}, FindCase{"abcdcd", "", 0, -1},
                                            FindCase{"abcdcd", nullptr, 0, -1},
                                            FindCase{"abcdcd", "abcdcdx", 0, -1},
                                            FindCase{"abcdcd", "abcdcd", 0, 0}));
@@ -288,7 +284,9 @@ TEST(DStringUtf16, OtherTextGoesThroughTheConverter)
 
     const WCHAR counted[] = {0xE9, 0x41, 0x42};
     s.assignUtf16(counted, 2);
-    EXPECT_EQ(bytesOf(s), "\xC3\xA9" "A");
+    EXPECT_EQ(bytesOf(s),
+              "\xC3\xA9"
+              "A");
 }
 
 TEST(DStringUtf16, NullOrEmptySourceGivesEmptyText)

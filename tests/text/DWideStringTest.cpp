@@ -60,16 +60,16 @@ TEST_P(DWideStringAssignUtf8, StoresTheUtf16Form)
     EXPECT_EQ(s.text()[s.length()], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DWideStringAssignUtf8,
-    ::testing::Values(Utf8Case{"Ascii", "plain", -1, OSV_WIDE("plain")},
-                      Utf8Case{"CountedAscii", "plain", 3, OSV_WIDE("pla")},
-                      Utf8Case{"Mixed", "\xE2\x82\xAC 5", -1, OSV_WIDE("\u20ac 5")},
-                      Utf8Case{"Pair", "\xF0\x9F\x98\x80", -1, {0xD83D, 0xDE00}},
-                      Utf8Case{"IllFormedEndsTheText", "ok\xC3\x28rest", -1, OSV_WIDE("ok")},
-                      Utf8Case{"CutSequenceIsDropped", "ab\xE2\x82", -1, OSV_WIDE("ab")},
-                      Utf8Case{"Empty", "", -1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DWideStringAssignUtf8,
+                         ::testing::Values(Utf8Case{"Ascii", "plain", -1, OSV_WIDE("plain")},
+                                           Utf8Case{"CountedAscii", "plain", 3, OSV_WIDE("pla")},
+                                           Utf8Case{"Mixed", "\xE2\x82\xAC 5", -1, OSV_WIDE("\u20ac 5")},
+                                           Utf8Case{"Pair", "\xF0\x9F\x98\x80", -1, {0xD83D, 0xDE00}},
+                                           Utf8Case{"IllFormedEndsTheText", "ok\xC3\x28rest", -1,
+                                                    OSV_WIDE("ok")},
+                                           Utf8Case{"CutSequenceIsDropped", "ab\xE2\x82", -1, OSV_WIDE("ab")},
+                                           Utf8Case{"Empty", "", -1, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DWideStringAssignUtf8, GrowsToTheByteCountWhenNeeded)
 {

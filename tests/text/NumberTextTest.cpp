@@ -33,19 +33,14 @@ TEST_P(IntToText, WritesTheDigitsOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntToText,
-    ::testing::Values(IntTextCase{-123, false, 16, 10, true, "-123"},
-                      IntTextCase{-1, false, 16, 16, true, "ffffffff"},
-                      IntTextCase{255, false, 16, 2, true, "11111111"},
-                      IntTextCase{35, false, 16, 36, true, "z"},
-                      IntTextCase{0, false, 16, 10, true, "0"},
-                      IntTextCase{-1, true, 24, 16, true, "ffffffffffffffff"},
-                      IntTextCase{std::numeric_limits<std::int64_t>::min(), true, 24, 10, true,
-                                  "-9223372036854775808"},
-                      IntTextCase{12345, false, 5, 10, false, ""},
-                      IntTextCase{12345, false, 6, 10, true, "12345"},
-                      IntTextCase{-5, false, 2, 10, false, ""},
-                      IntTextCase{5, false, 16, 1, false, ""},
-                      IntTextCase{5, false, 16, 37, false, ""}));
+    ::testing::Values(
+        IntTextCase{-123, false, 16, 10, true, "-123"}, IntTextCase{-1, false, 16, 16, true, "ffffffff"},
+        IntTextCase{255, false, 16, 2, true, "11111111"}, IntTextCase{35, false, 16, 36, true, "z"},
+        IntTextCase{0, false, 16, 10, true, "0"}, IntTextCase{-1, true, 24, 16, true, "ffffffffffffffff"},
+        IntTextCase{std::numeric_limits<std::int64_t>::min(), true, 24, 10, true, "-9223372036854775808"},
+        IntTextCase{12345, false, 5, 10, false, ""}, IntTextCase{12345, false, 6, 10, true, "12345"},
+        IntTextCase{-5, false, 2, 10, false, ""}, IntTextCase{5, false, 16, 1, false, ""},
+        IntTextCase{5, false, 16, 37, false, ""}));
 
 TEST(CopyText, AlwaysTerminatesWithinTheSize)
 {
@@ -76,11 +71,9 @@ TEST_P(ScaleValue, MultipliesThenDivides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScaleValue,
-                         ::testing::Values(ScaleCase{250, 1000, 1000, 250},
-                                           ScaleCase{1, 3, 1000, 333},
-                                           ScaleCase{-7, 2, 3, -10},
-                                           ScaleCase{0, 5, 5, 0}, ScaleCase{5, 0, 5, 0},
-                                           ScaleCase{5, 5, 0, 0},
+                         ::testing::Values(ScaleCase{250, 1000, 1000, 250}, ScaleCase{1, 3, 1000, 333},
+                                           ScaleCase{-7, 2, 3, -10}, ScaleCase{0, 5, 5, 0},
+                                           ScaleCase{5, 0, 5, 0}, ScaleCase{5, 5, 0, 0},
                                            ScaleCase{std::numeric_limits<std::int64_t>::min(), -1, 1,
                                                      std::numeric_limits<std::int64_t>::min()},
                                            ScaleCase{3000000000LL, 6000000000LL, 1000, 500}));
@@ -108,10 +101,8 @@ TEST_P(FormatUnsignedPadded, PadsOrCuts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatUnsignedPadded,
-    ::testing::Values(PaddedCase{42, 5, '0', 10, true, "00042"},
-                      PaddedCase{42, 5, ' ', 16, true, "   2a"},
-                      PaddedCase{42, 2, '0', 10, true, "42"},
-                      PaddedCase{12345, 3, '0', 10, false, "123"},
+    ::testing::Values(PaddedCase{42, 5, '0', 10, true, "00042"}, PaddedCase{42, 5, ' ', 16, true, "   2a"},
+                      PaddedCase{42, 2, '0', 10, true, "42"}, PaddedCase{12345, 3, '0', 10, false, "123"},
                       PaddedCase{42, 5, 0, 10, true, "42"},
                       PaddedCase{7, 100, '.', 10, true,
                                  "..............................................................."

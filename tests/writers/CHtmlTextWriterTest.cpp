@@ -82,7 +82,11 @@ const std::vector<Case> charCases = {
     {"CharCarriageReturnAndLineFeed", chars(OSV_WIDE("\r\n")), "\r\n"},
     {"CharDelete", chars(OSV_WIDE("\x7f")), "\x7f"},
     {"CharC1Control", chars(OSV_WIDE("\u0080")), "&#128;"},
-    {"CharSurrogatePairIsTwoReferences", [](W& w) { w.writeChar(0xD83D); w.writeChar(0xDE00); },
+    {"CharSurrogatePairIsTwoReferences",
+     [](W& w) {
+         w.writeChar(0xD83D);
+         w.writeChar(0xDE00);
+     },
      "&#55357;&#56832;"},
     {"CharFfff", [](W& w) { w.writeChar(0xFFFF); }, "&#65535;"},
     {"PlainWhitespaceTabNbspAndLineBreak",
@@ -101,13 +105,28 @@ const std::vector<Case> charCases = {
          w.lineBreak();
      },
      "\t\n"},
-    {"LineBreakAndTab", [](W& w) { w.lineBreak(); w.writeTab(); w.writeNonBreakingSpace(); },
+    {"LineBreakAndTab",
+     [](W& w) {
+         w.lineBreak();
+         w.writeTab();
+         w.writeNonBreakingSpace();
+     },
      "<BR>    &nbsp;"},
-    {"MarkedRunsWriteOneSpaceEach", [](W& w) { w.beginMarkedRun(); w.endMarkedRun(); }, "  "},
+    {"MarkedRunsWriteOneSpaceEach",
+     [](W& w) {
+         w.beginMarkedRun();
+         w.endMarkedRun();
+     },
+     "  "},
 };
 
 const std::vector<Case> documentCases = {
-    {"DocumentHeadAndEnd", [](W& w) { w.beginDocument(); w.endDocument(); }, head + "</BODY></HTML>"},
+    {"DocumentHeadAndEnd",
+     [](W& w) {
+         w.beginDocument();
+         w.endDocument();
+     },
+     head + "</BODY></HTML>"},
     {"HtmlRawAndHead",
      [](W& w) {
          w.writeHtmlRaw("<b>x</b>");
@@ -139,8 +158,11 @@ const std::vector<Case> paragraphCases = {
          w.endParagraph();
      },
      openP + ">&nbsp;</P>\n"},
-    {"CentredWithLeftIndent1440",
-     paragraph([](ParagraphFormat& p) { p.alignCenter = 1; p.alignRight = 1; p.leftIndent2 = 1440; }),
+    {"CentredWithLeftIndent1440", paragraph([](ParagraphFormat& p) {
+         p.alignCenter = 1;
+         p.alignRight = 1;
+         p.leftIndent2 = 1440;
+     }),
      styledP(" text-align: center; margin-left: 25.39mm; ")},
     {"Millimetres144", paragraph([](ParagraphFormat& p) { p.leftIndent1 = 144; }),
      styledP("margin-left: 2.53mm; ")},
@@ -154,54 +176,65 @@ const std::vector<Case> paragraphCases = {
      styledP("margin-left: 25mm; ")},
     {"MillimetresInnerZeroKept", paragraph([](ParagraphFormat& p) { p.leftIndent3 = 1420; }),
      styledP("margin-left: 25.04mm; ")},
-    {"RightAlignedAndJustified",
-     paragraph([](ParagraphFormat& p) { p.alignRight = 1; p.alignJustify = 1; }),
+    {"RightAlignedAndJustified", paragraph([](ParagraphFormat& p) {
+         p.alignRight = 1;
+         p.alignJustify = 1;
+     }),
      styledP(" text-align: right; ")},
-    {"Justified", paragraph([](ParagraphFormat& p) { p.alignJustify = 1; p.alignLeft = 1; }),
+    {"Justified", paragraph([](ParagraphFormat& p) {
+         p.alignJustify = 1;
+         p.alignLeft = 1;
+     }),
      styledP(" text-align: full; ")},
     {"FirstLineLeftOfMarginIsRaisedToZero", paragraph([](ParagraphFormat& p) { p.firstLineIndent1 = -720; }),
      openP + ">"},
-    {"HangingIndentStopsAtTheMargin",
-     paragraph([](ParagraphFormat& p) { p.firstLineIndent1 = -1440; p.leftIndent2 = 720; }),
+    {"HangingIndentStopsAtTheMargin", paragraph([](ParagraphFormat& p) {
+         p.firstLineIndent1 = -1440;
+         p.leftIndent2 = 720;
+     }),
      styledP("text-indent: -12.69mm; margin-left: 12.69mm; ")},
-    {"NegativeFirstLineIndent",
-     paragraph([](ParagraphFormat& p) { p.firstLineIndent2 = -360; p.leftIndent2 = 720; }),
+    {"NegativeFirstLineIndent", paragraph([](ParagraphFormat& p) {
+         p.firstLineIndent2 = -360;
+         p.leftIndent2 = 720;
+     }),
      styledP("text-indent: -6.34mm; margin-left: 12.69mm; ")},
-    {"SmallNegativeIndentKeepsItsSign",
-     paragraph([](ParagraphFormat& p) { p.firstLineIndent2 = -3; p.leftIndent2 = 720; }),
+    {"SmallNegativeIndentKeepsItsSign", paragraph([](ParagraphFormat& p) {
+         p.firstLineIndent2 = -3;
+         p.leftIndent2 = 720;
+     }),
      styledP("text-indent: -0.05mm; margin-left: 12.69mm; ")},
-    {"NegativeLeftIsRaisedToZero",
-     paragraph([](ParagraphFormat& p) { p.leftIndent1 = -2000; p.firstLineIndent1 = 567; }),
+    {"NegativeLeftIsRaisedToZero", paragraph([](ParagraphFormat& p) {
+         p.leftIndent1 = -2000;
+         p.firstLineIndent1 = 567;
+     }),
      styledP("text-indent: 10mm; ")},
-    {"LeadingTabAddsItsStop",
-     paragraph([](ParagraphFormat& p) {
+    {"LeadingTabAddsItsStop", paragraph([](ParagraphFormat& p) {
          p.tabStops[0] = 100;
          p.tabStops[1] = 1440;
          p.tabStopCount = 2;
          p.leadingTabs = 2;
      }),
      styledP("text-indent: 25.39mm; ")},
-    {"LeadingTabBeyondTheCountIsIgnored",
-     paragraph([](ParagraphFormat& p) {
+    {"LeadingTabBeyondTheCountIsIgnored", paragraph([](ParagraphFormat& p) {
          p.tabStops[2] = 1440;
          p.tabStopCount = 2;
          p.leadingTabs = 3;
      }),
      openP + ">"},
-    {"LeadingTabBeyondTheArrayIsIgnored",
-     paragraph([](ParagraphFormat& p) {
+    {"LeadingTabBeyondTheArrayIsIgnored", paragraph([](ParagraphFormat& p) {
          p.ownerTable[0] = 1440;
          p.tabStopCount = 40;
          p.leadingTabs = 33;
      }),
      openP + ">"},
-    {"RightIndentSumsBothParts",
-     paragraph([](ParagraphFormat& p) { p.rightIndent1 = 1000; p.rightIndent2 = 440; }),
+    {"RightIndentSumsBothParts", paragraph([](ParagraphFormat& p) {
+         p.rightIndent1 = 1000;
+         p.rightIndent2 = 440;
+     }),
      styledP("margin-right: 25.39mm; ")},
     {"NegativeRightIndentIsDropped", paragraph([](ParagraphFormat& p) { p.rightIndent1 = -1440; }),
      openP + ">"},
-    {"SpacingAndDirection",
-     paragraph([](ParagraphFormat& p) {
+    {"SpacingAndDirection", paragraph([](ParagraphFormat& p) {
          p.spaceBefore = 288;
          p.spaceAfter = 144;
          p.rightToLeft = 1;
@@ -210,8 +243,7 @@ const std::vector<Case> paragraphCases = {
      styledP("margin-top: 5.07mm; margin-bottom: 2.53mm;  direction: rtl; page-break-after: always; ")},
     {"PageBreakBeforeWritesTheBreakFirst", paragraph([](ParagraphFormat& p) { p.pageBreakBefore = 1; }),
      pageBreakBytes + styledP(" page-break-before: always; ")},
-    {"DeclarationOrder",
-     paragraph([](ParagraphFormat& p) {
+    {"DeclarationOrder", paragraph([](ParagraphFormat& p) {
          p.alignCenter = 1;
          p.firstLineIndent1 = 144;
          p.leftIndent2 = 144;
@@ -243,8 +275,8 @@ const std::vector<Case> paragraphCases = {
          TableFormat t{};
          CellFormat c{};
          const std::vector<std::function<void()>> tableEvents = {
-             [&] { w.beginTable(&t); }, [&] { w.endTable(); },        [&] { w.endRow(); },
-             [&] { w.beginCell(&c); },  [&] { w.endCell(); }};
+             [&] { w.beginTable(&t); }, [&] { w.endTable(); }, [&] { w.endRow(); }, [&] { w.beginCell(&c); },
+             [&] { w.endCell(); }};
          for (const auto& event : tableEvents) {
              w.beginParagraph(&p);
              event();
@@ -256,8 +288,7 @@ const std::vector<Case> paragraphCases = {
 };
 
 const std::vector<Case> spanCases = {
-    {"SpanSmallBoldBrightColour",
-     charFormat([](CharFormat& f) {
+    {"SpanSmallBoldBrightColour", charFormat([](CharFormat& f) {
          f.fontSize = 60;
          f.bold = 1;
          f.red = 200;
@@ -266,8 +297,7 @@ const std::vector<Case> spanCases = {
          f.hasColor = 1;
      }),
      "<span style=\"font-size: 8pt; font-weight: bold; color: #a0a00a; \">"},
-    {"SpanHiddenWritesOnlyDisplayNone",
-     charFormat([](CharFormat& f) {
+    {"SpanHiddenWritesOnlyDisplayNone", charFormat([](CharFormat& f) {
          f.hidden = 1;
          f.bold = 1;
          f.fontSize = 240;
@@ -275,19 +305,19 @@ const std::vector<Case> spanCases = {
          f.hasColor = 1;
      }),
      "<span style=\"display: none; \">"},
-    {"SpanHalfPointSize", charFormat([](CharFormat& f) { f.fontSize = 105; }), "<span style=\"font-size: 10.5pt; \">"},
-    {"SpanWholePointSize", charFormat([](CharFormat& f) { f.fontSize = 120; }), "<span style=\"font-size: 12pt; \">"},
+    {"SpanHalfPointSize", charFormat([](CharFormat& f) { f.fontSize = 105; }),
+     "<span style=\"font-size: 10.5pt; \">"},
+    {"SpanWholePointSize", charFormat([](CharFormat& f) { f.fontSize = 120; }),
+     "<span style=\"font-size: 12pt; \">"},
     {"SpanZeroSizeIsRaised", charFormat([](CharFormat&) {}), "<span style=\"font-size: 8pt; \">"},
     {"SpanBlankFontNameIsSkipped", charFormat([](CharFormat& f) { std::strcpy(f.fontName, " \t"); }),
      "<span style=\"font-size: 8pt; \">"},
-    {"SpanFullFontNameFieldIsReadNoFurther",
-     charFormat([](CharFormat& f) {
+    {"SpanFullFontNameFieldIsReadNoFurther", charFormat([](CharFormat& f) {
          std::memset(f.fontName, 'F', sizeof f.fontName);
          f.red = 1;
      }),
      "<span style=\"font-size: 8pt; font-family: " + std::string(64, 'F') + "; \">"},
-    {"SpanEveryDeclarationInOrder",
-     charFormat([](CharFormat& f) {
+    {"SpanEveryDeclarationInOrder", charFormat([](CharFormat& f) {
          f.fontSize = 120;
          std::strcpy(f.fontName, "Times New Roman");
          f.bold = f.underline = f.italic = f.strikeThrough2 = f.underline2 = 1;
@@ -301,7 +331,10 @@ const std::vector<Case> spanCases = {
      "text-decoration: underline; font-style: italic; text-decoration: line-through; "
      "text-decoration: underline; color: #0102ff; vertical-align: super; vertical-align: sub; "
      "direction: rtl; \">"},
-    {"SpanStrikeThrough", charFormat([](CharFormat& f) { f.strikeThrough = 1; f.fontSize = 80; }),
+    {"SpanStrikeThrough", charFormat([](CharFormat& f) {
+         f.strikeThrough = 1;
+         f.fontSize = 80;
+     }),
      "<span style=\"font-size: 8pt; text-decoration: line-through; \">"},
     {"EndCharFormat", [](W& w) { w.endCharFormat(); }, "</span>"},
 };
@@ -309,8 +342,7 @@ const std::vector<Case> spanCases = {
 const std::vector<Case> tableCases = {
     {"DefaultTable", [](W& w) { w.beginDefaultTable(); }, "\n<TABLE BORDER=1 cellspacing=0 cellpadding=2>"},
     {"ZeroTable", table([](TableFormat&) {}), "\n<TABLE border=0 cellspacing=0 cellpadding=0>"},
-    {"FieldsTable",
-     table([](TableFormat& t) {
+    {"FieldsTable", table([](TableFormat& t) {
          t.border = 1;
          t.cellPadding = 2;
          t.backRed = 255;
@@ -326,8 +358,7 @@ const std::vector<Case> tableCases = {
      }),
      "\n<TABLE border=1 cellspacing=0 cellpadding=2 bgcolor=\"#ffffcc\" bordercolor=\"#eeeecc\" "
      "style=\"{margin-top: 2.53mm; margin-bottom: 2.53mm; }\">"},
-    {"BorderColourNeedsABorder",
-     table([](TableFormat& t) {
+    {"BorderColourNeedsABorder", table([](TableFormat& t) {
          t.cellSpacing = 3;
          t.borderRed = 1;
          t.hasBorderColor = 1;
@@ -335,12 +366,16 @@ const std::vector<Case> tableCases = {
          t.marginBottom = 567;
      }),
      "\n<TABLE border=0 cellspacing=3 cellpadding=0 width=\"50%\" style=\"{margin-bottom: 10mm; }\">"},
-    {"RowsAndTableEnd", [](W& w) { w.beginRow(); w.endRow(); w.endTable(); },
+    {"RowsAndTableEnd",
+     [](W& w) {
+         w.beginRow();
+         w.endRow();
+         w.endTable();
+     },
      "\n    <TR>\n    </TR>\n\n</TABLE>\n"},
     {"ZeroCell", cell([](CellFormat&) {}), "\n        <TD>"},
     {"CellSpanOfOneIsNotWritten", cell([](CellFormat& c) { c.columnSpan = 1; }), "\n        <TD>"},
-    {"CellEveryAttribute",
-     cell([](CellFormat& c) {
+    {"CellEveryAttribute", cell([](CellFormat& c) {
          c.columnSpan = 3;
          c.alignCenter = 1;
          c.alignRight = 1;
@@ -349,8 +384,7 @@ const std::vector<Case> tableCases = {
          c.widthPercent = 20;
      }),
      "\n        <TD colspan=3 align=\"center\" valign=\"top\" width=\"20%\">"},
-    {"CellRightBottom",
-     cell([](CellFormat& c) {
+    {"CellRightBottom", cell([](CellFormat& c) {
          c.alignRight = 1;
          c.valignBottom = 1;
          c.widthPercent = -5;
@@ -368,22 +402,36 @@ const std::vector<Case> markerCases = {
     {"MarkerTextEndingTheComment", [](W& w) { w.writeMarker("L", "t-->"); }, "\n<!--L t--]-->\n"},
     {"SectionWithType", [](W& w) { w.beginSection("Intro", "Heading"); },
      "\n<!-- [[[ Section.Heading: Intro-->\n"},
-    {"SectionOfTypeSection", [](W& w) { w.endSection("Intro", "Section"); }, "\n<!-- ]]] Section: Intro-->\n"},
+    {"SectionOfTypeSection", [](W& w) { w.endSection("Intro", "Section"); },
+     "\n<!-- ]]] Section: Intro-->\n"},
     {"SectionTypeIsCaseSensitive", [](W& w) { w.beginSection("Intro", "section"); },
      "\n<!-- [[[ Section.section: Intro-->\n"},
     {"SectionBlankType", [](W& w) { w.beginSection("Intro", " "); }, "\n<!-- [[[ Intro-->\n"},
     {"SectionNoNameOrType", [](W& w) { w.endSection(nullptr, nullptr); }, "\n<!-- ]]]-->\n"},
-    {"LinkTargetIsEscapedText", [](W& w) { w.beginLink("a\"b\xe9<"); w.endLink(); },
+    {"LinkTargetIsEscapedText",
+     [](W& w) {
+         w.beginLink("a\"b\xe9<");
+         w.endLink();
+     },
      "<A href=\"a&quot;b&#233;&lt;\"></A>"},
     {"LinkNullTarget", [](W& w) { w.beginLink(nullptr); }, "<A href=\"\">"},
-    {"Anchor", [](W& w) { w.beginAnchor("n&m"); w.endAnchor(); }, "<A name=\"n&amp;m\"></A>"},
+    {"Anchor",
+     [](W& w) {
+         w.beginAnchor("n&m");
+         w.endAnchor();
+     },
+     "<A name=\"n&amp;m\"></A>"},
     {"FootnoteReferenceBlank", [](W& w) { w.footnoteReference(4, ""); },
      "<sup><a href=#footnote4>4</a></sup>"},
     {"FootnoteReferenceText", [](W& w) { w.footnoteReference(4, "<i>iv</i>"); },
      "<sup><a href=#footnote4><i>iv</i></a></sup>"},
     {"FootnoteMark", [](W& w) { w.footnoteMark(5, nullptr); }, "<sup><a name=#footnote5></a>5</a></sup>"},
     {"FootnoteMarkText", [](W& w) { w.footnoteMark(5, "v"); }, "<sup><a name=#footnote5></a>v</a></sup>"},
-    {"Field", [](W& w) { w.beginField(OSV_WIDE("Title"), false); w.endField(); },
+    {"Field",
+     [](W& w) {
+         w.beginField(OSV_WIDE("Title"), false);
+         w.endField();
+     },
      "<!-- field: Title --><!-- field: -->"},
     {"FieldNameInUtf8", [](W& w) { w.beginField(OSV_WIDE("Aut\u00f6r"), true); },
      "<!-- field: Aut\xc3\xb6r -->"},
@@ -394,7 +442,12 @@ const std::vector<Case> textCases = {
     {"WriteText", [](W& w) { w.writeText("\t<a&\"b>\x01\x08\x0b\x1f\x7f\xe9\0z"s.data(), 15); },
      "&nbsp;&nbsp;&nbsp;&nbsp;&lt;a&amp;&quot;b&gt;\x0b\x1f\x7f\xe9z"},
     {"WriteTextNulTerminated", [](W& w) { w.writeText("ab", -1); }, "ab"},
-    {"WriteTextPlainTab", [](W& w) { w.setPlainWhitespace(true); w.writeText("\t", 1); }, "\t"},
+    {"WriteTextPlainTab",
+     [](W& w) {
+         w.setPlainWhitespace(true);
+         w.writeText("\t", 1);
+     },
+     "\t"},
     {"MarkupPartUnchanged", markup("<html><body><p>", false), "<html><body><p>"},
     {"MarkupWholeDocumentKeepsTheBodyContent",
      markup("<html><head><title>T</title></head><body bgcolor=\"white\" onload=\"x()\">\r\n"
@@ -413,7 +466,12 @@ const std::vector<Case> textCases = {
     {"MarkupNulEndsTheBodySearch", markup("ab\0<body>x"s, true), "ab\0x"s},
     {"MarkupNulEndsATagSkip", markup("<title\0>x"s, true), "\0>x"s},
     {"MarkupNulTerminated", [](W& w) { w.writeMarkup("<body>x</body>", -1, true); }, "x"},
-    {"MarkupEmpty", [](W& w) { w.writeMarkup("", -1, true); w.writeMarkup(nullptr, 3, false); }, ""},
+    {"MarkupEmpty",
+     [](W& w) {
+         w.writeMarkup("", -1, true);
+         w.writeMarkup(nullptr, 3, false);
+     },
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Chars, HtmlWriter, testing::ValuesIn(charCases), CaseName());
@@ -464,9 +522,9 @@ TEST(HtmlWriterMarkup, ScansStayInsideTheGivenLength)
         const char* expected;
     };
     const Bounded cases[] = {
-        {"<body", true, ""},           {"x<body a=1", true, ""},       {"<html", true, ""},
-        {"xx<tit", true, "xx<tit"},    {"ab</", true, "ab</"},          {"a<", true, "a<"},
-        {"<bo", true, "<bo"},          {"<b>x</b", true, "<b>x</b"},    {"<p>", false, "<p>"},
+        {"<body", true, ""},        {"x<body a=1", true, ""},     {"<html", true, ""},
+        {"xx<tit", true, "xx<tit"}, {"ab</", true, "ab</"},       {"a<", true, "a<"},
+        {"<bo", true, "<bo"},       {"<b>x</b", true, "<b>x</b"}, {"<p>", false, "<p>"},
     };
     for (const Bounded& c : cases) {
         const std::size_t n = std::strlen(c.bytes);

@@ -42,20 +42,56 @@ const std::vector<Case> charCases = {
 };
 
 const std::vector<Case> separateCases = {
-    {"EndCellAfterAWord", [](W& w) { w.writeChar('a'); w.endCell(); }, "a \\tab "},
-    {"EndCellAfterASpaceAddsNone", [](W& w) { w.writeChar(' '); w.endCell(); }, " \\tab "},
-    {"EndCellAfterNoBreakSpaceAddsNone", [](W& w) { w.writeChar(0xA0); w.endCell(); }, " \\tab "},
+    {"EndCellAfterAWord",
+     [](W& w) {
+         w.writeChar('a');
+         w.endCell();
+     },
+     "a \\tab "},
+    {"EndCellAfterASpaceAddsNone",
+     [](W& w) {
+         w.writeChar(' ');
+         w.endCell();
+     },
+     " \\tab "},
+    {"EndCellAfterNoBreakSpaceAddsNone",
+     [](W& w) {
+         w.writeChar(0xA0);
+         w.endCell();
+     },
+     " \\tab "},
     {"EndCellAtTheStartAddsNone", [](W& w) { w.endCell(); }, "\\tab "},
-    {"EndCellAfterATabSeparates", [](W& w) { w.writeChar('\t'); w.endCell(); }, "  \\tab "},
-    {"TwoStructuralEventsInARow", [](W& w) { w.writeChar('a'); w.endLink(); w.beginLink("x"); w.writeMarker("m", "t"); },
+    {"EndCellAfterATabSeparates",
+     [](W& w) {
+         w.writeChar('\t');
+         w.endCell();
+     },
+     "  \\tab "},
+    {"TwoStructuralEventsInARow",
+     [](W& w) {
+         w.writeChar('a');
+         w.endLink();
+         w.beginLink("x");
+         w.writeMarker("m", "t");
+     },
      "a \n"},
     {"MarkerAtTheStart", [](W& w) { w.writeMarker("[[ Fields", ""); }, "\n"},
-    {"DirectBytesLeaveTheSpacingAlone", [](W& w) { w.writeChar('a'); w.lineBreak(); w.endCell(); },
+    {"DirectBytesLeaveTheSpacingAlone",
+     [](W& w) {
+         w.writeChar('a');
+         w.lineBreak();
+         w.endCell();
+     },
      "a\\line  \\tab "},
 };
 
 const std::vector<Case> structureCases = {
-    {"DocumentStartAndEnd", [](W& w) { w.beginDocument(); w.endDocument(); }, "{\\rtf1\\ansi \n}\n"},
+    {"DocumentStartAndEnd",
+     [](W& w) {
+         w.beginDocument();
+         w.endDocument();
+     },
+     "{\\rtf1\\ansi \n}\n"},
     {"ParagraphOutsideTable",
      [](W& w) {
          ParagraphFormat p{};
@@ -85,8 +121,20 @@ const std::vector<Case> structureCases = {
          w.endParagraph();
      },
      "\n  \\pard A \\tab  B \\tab \\line \nC\\par \n"},
-    {"EndTableSeparates", [](W& w) { w.beginDefaultTable(); w.writeChar('x'); w.endTable(); }, "x "},
-    {"BreaksAndTab", [](W& w) { w.pageBreak(); w.lineBreak(); w.writeTab(); w.writeNonBreakingSpace(); },
+    {"EndTableSeparates",
+     [](W& w) {
+         w.beginDefaultTable();
+         w.writeChar('x');
+         w.endTable();
+     },
+     "x "},
+    {"BreaksAndTab",
+     [](W& w) {
+         w.pageBreak();
+         w.lineBreak();
+         w.writeTab();
+         w.writeNonBreakingSpace();
+     },
      "\\page \\line \\tab  "},
     {"SectionsAndMarkedRunsWriteASpace",
      [](W& w) {
@@ -98,12 +146,26 @@ const std::vector<Case> structureCases = {
      "    "},
     {"FootnoteBlankText", [](W& w) { w.footnoteReference(2, " \t"); }, " {\\super 2} "},
     {"FootnoteNullText", [](W& w) { w.footnoteMark(9, nullptr); }, " {\\super 9} "},
-    {"FootnoteText", [](W& w) { w.footnoteMark(2, "ii"); w.footnoteReference(3, "iii"); },
+    {"FootnoteText",
+     [](W& w) {
+         w.footnoteMark(2, "ii");
+         w.footnoteReference(3, "iii");
+     },
      " {\\super ii}  {\\super iii} "},
-    {"Field", [](W& w) { w.beginField(OSV_WIDE("Title"), true); w.writeChar('x'); w.endField(); },
+    {"Field",
+     [](W& w) {
+         w.beginField(OSV_WIDE("Title"), true);
+         w.writeChar('x');
+         w.endField();
+     },
      "\\|Title| x\\|| "},
     {"FieldNullName", [](W& w) { w.beginField(nullptr, false); }, "\\|| "},
-    {"RtfRaw", [](W& w) { w.writeRtfRaw("{\\b x}"); w.writeRtfRaw(nullptr); }, "{\\b x}"},
+    {"RtfRaw",
+     [](W& w) {
+         w.writeRtfRaw("{\\b x}");
+         w.writeRtfRaw(nullptr);
+     },
+     "{\\b x}"},
     {"HtmlOnlyOperationsWriteNothing",
      [](W& w) {
          w.writeHtmlRaw("<b>");
@@ -116,8 +178,7 @@ const std::vector<Case> structureCases = {
 };
 
 const std::vector<Case> paragraphCases = {
-    {"RightLeftAndHanging",
-     paragraph([](ParagraphFormat& p) {
+    {"RightLeftAndHanging", paragraph([](ParagraphFormat& p) {
          p.alignRight = 1;
          p.leftIndent2 = 720;
          p.firstLineIndent2 = -360;
@@ -125,8 +186,7 @@ const std::vector<Case> paragraphCases = {
      "\\pard\\qr\\li720 \\fi-360  "},
     {"FirstLineIndentOnlyFromTheSecondPart", paragraph([](ParagraphFormat& p) { p.firstLineIndent1 = 360; }),
      "\\pard "},
-    {"FirstLineIndentSumsBothParts",
-     paragraph([](ParagraphFormat& p) {
+    {"FirstLineIndentSumsBothParts", paragraph([](ParagraphFormat& p) {
          p.firstLineIndent1 = 100;
          p.firstLineIndent2 = 50;
      }),
@@ -134,15 +194,13 @@ const std::vector<Case> paragraphCases = {
     {"CentreWinsOverRight", paragraph([](ParagraphFormat& p) { p.alignCenter = p.alignRight = 1; }),
      "\\pard\\qc "},
     {"JustifyIsNotRendered", paragraph([](ParagraphFormat& p) { p.alignJustify = 1; }), "\\pard "},
-    {"LeftSumsThreeParts",
-     paragraph([](ParagraphFormat& p) {
+    {"LeftSumsThreeParts", paragraph([](ParagraphFormat& p) {
          p.leftIndent1 = 100;
          p.leftIndent2 = 200;
          p.leftIndent3 = 300;
      }),
      "\\pard\\li600  "},
-    {"RightIndentFirstPartOnly",
-     paragraph([](ParagraphFormat& p) {
+    {"RightIndentFirstPartOnly", paragraph([](ParagraphFormat& p) {
          p.rightIndent1 = 200;
          p.rightIndent2 = 5000;
      }),
@@ -150,8 +208,7 @@ const std::vector<Case> paragraphCases = {
     {"PageBreakBefore", paragraph([](ParagraphFormat& p) { p.pageBreakBefore = 1; }), "\\pard\\page  "},
     {"PageBreakAfterAlsoAtTheStart", paragraph([](ParagraphFormat& p) { p.pageBreakAfter = 1; }),
      "\\pard\\page  "},
-    {"SpacingAndDirectionNotRendered",
-     paragraph([](ParagraphFormat& p) {
+    {"SpacingAndDirectionNotRendered", paragraph([](ParagraphFormat& p) {
          p.spaceBefore = 1000;
          p.spaceAfter = 1000;
          p.rightToLeft = 1;
@@ -172,19 +229,21 @@ const std::vector<Case> paragraphCases = {
 };
 
 const std::vector<Case> charFormatCases = {
-    {"SmallItalic", charFormat([](CharFormat& f) { f.fontSize = 60; f.italic = 1; }), "{\\plain\\fs15 \\i "},
+    {"SmallItalic", charFormat([](CharFormat& f) {
+         f.fontSize = 60;
+         f.italic = 1;
+     }),
+     "{\\plain\\fs15 \\i "},
     {"NoSize", charFormat([](CharFormat& f) { f.bold = 1; }), "{\\plain\\b "},
     {"SizeRoundsDown", charFormat([](CharFormat& f) { f.fontSize = 112; }), "{\\plain\\fs22  "},
     {"SizeRoundsUp", charFormat([](CharFormat& f) { f.fontSize = 113; }), "{\\plain\\fs23  "},
     {"SizeLowerBound", charFormat([](CharFormat& f) { f.fontSize = 74; }), "{\\plain\\fs15  "},
-    {"EveryRenderedFlagInOrder",
-     charFormat([](CharFormat& f) {
+    {"EveryRenderedFlagInOrder", charFormat([](CharFormat& f) {
          f.fontSize = 240;
          f.bold = f.underline = f.italic = f.strikeThrough = f.hidden = 1;
      }),
      "{\\plain\\fs48 \\b\\ul\\i\\strike \\v "},
-    {"OtherFieldsNotRendered",
-     charFormat([](CharFormat& f) {
+    {"OtherFieldsNotRendered", charFormat([](CharFormat& f) {
          f.underline2 = f.strikeThrough2 = f.superscript = f.subscript = f.rightToLeft = 1;
          std::strcpy(f.fontName, "Arial");
          f.red = 255;
@@ -220,45 +279,44 @@ TEST_P(InternalRtfWriter, WritesExactBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InternalRtfWriter,
-    testing::Values(
-        WriterCase<I>{"OneRowTwoCells",
-                      [](I& w) {
-                          TableFormat t{};
-                          CellFormat c{};
-                          w.beginTable(&t);
-                          w.beginRow();
-                          w.beginCell(&c);
-                          w.writeChar('A');
-                          w.endCell();
-                          w.beginCell(&c);
-                          w.writeChar('B');
-                          w.endCell();
-                          w.endRow();
-                          w.endTable();
-                      },
-                      "{ \\par \\intbl\n\n  A \\cell  B \\cell \\row \n \\par \\par }\n"},
-        WriterCase<I>{"ParagraphInsideTableOnlySeparates",
-                      [](I& w) {
-                          ParagraphFormat p{};
-                          w.beginDefaultTable();
-                          w.beginParagraph(&p);
-                          w.writeChar('a');
-                          w.endParagraph();
-                          w.endTable();
-                          w.beginParagraph(&p);
-                          w.endParagraph();
-                      },
-                      "{ \\par \\intbl\n\\pard a  \\par \\par }\n\\pard \\par \n"},
-        WriterCase<I>{"EverythingElseAsRtf",
-                      [](I& w) {
-                          w.beginDocument();
-                          w.writeChar(0xE9);
-                          w.lineBreak();
-                          w.beginField(OSV_WIDE("T"), true);
-                          w.endField();
-                          w.endDocument();
-                      },
-                      "{\\rtf1\\ansi \\u233\\'3f\\line \\|T| \\|| \n}\n"}),
+    testing::Values(WriterCase<I>{"OneRowTwoCells",
+                                  [](I& w) {
+                                      TableFormat t{};
+                                      CellFormat c{};
+                                      w.beginTable(&t);
+                                      w.beginRow();
+                                      w.beginCell(&c);
+                                      w.writeChar('A');
+                                      w.endCell();
+                                      w.beginCell(&c);
+                                      w.writeChar('B');
+                                      w.endCell();
+                                      w.endRow();
+                                      w.endTable();
+                                  },
+                                  "{ \\par \\intbl\n\n  A \\cell  B \\cell \\row \n \\par \\par }\n"},
+                    WriterCase<I>{"ParagraphInsideTableOnlySeparates",
+                                  [](I& w) {
+                                      ParagraphFormat p{};
+                                      w.beginDefaultTable();
+                                      w.beginParagraph(&p);
+                                      w.writeChar('a');
+                                      w.endParagraph();
+                                      w.endTable();
+                                      w.beginParagraph(&p);
+                                      w.endParagraph();
+                                  },
+                                  "{ \\par \\intbl\n\\pard a  \\par \\par }\n\\pard \\par \n"},
+                    WriterCase<I>{"EverythingElseAsRtf",
+                                  [](I& w) {
+                                      w.beginDocument();
+                                      w.writeChar(0xE9);
+                                      w.lineBreak();
+                                      w.beginField(OSV_WIDE("T"), true);
+                                      w.endField();
+                                      w.endDocument();
+                                  },
+                                  "{\\rtf1\\ansi \\u233\\'3f\\line \\|T| \\|| \n}\n"}),
     CaseName());
 
 }  // namespace

@@ -35,22 +35,53 @@ const std::vector<Case> charCases = {
     {"CharFfff", unit(0xFFFF), "&#63;"},
     {"CharNoBreakSpace", unit(0x00A0), " "},
     {"CharTab", unit('\t'), " "},
-    {"CharNulAndEscape", [](W& w) { w.writeChar(0); w.writeChar(0x1B); }, "  "},
-    {"CharLineEnds", [](W& w) { w.writeChar('\r'); w.writeChar('\n'); }, "\r\n"},
+    {"CharNulAndEscape",
+     [](W& w) {
+         w.writeChar(0);
+         w.writeChar(0x1B);
+     },
+     "  "},
+    {"CharLineEnds",
+     [](W& w) {
+         w.writeChar('\r');
+         w.writeChar('\n');
+     },
+     "\r\n"},
     {"WriteText", [](W& w) { w.writeText("\t<\x01\x08\x0b\x0c\x1f\xe9\r\n\"&>"s.data(), 14); },
      "\t&lt;\xe9\r\n&quot;&amp;&gt;"},
 };
 
 const std::vector<Case> structureCases = {
-    {"Document", [](W& w) { w.beginDocument(); w.endDocument(); }, "\n<document>\n\n</document>\n"},
-    {"FieldWithSpace", [](W& w) { w.beginField(OSV_WIDE("Last Author"), true); w.writeChar('x'); w.endField(); },
+    {"Document",
+     [](W& w) {
+         w.beginDocument();
+         w.endDocument();
+     },
+     "\n<document>\n\n</document>\n"},
+    {"FieldWithSpace",
+     [](W& w) {
+         w.beginField(OSV_WIDE("Last Author"), true);
+         w.writeChar('x');
+         w.endField();
+     },
      "\n<Last_Author>\nx\n</Last_Author>\n"},
     {"FieldWithColon", [](W& w) { w.beginField(OSV_WIDE("dc:title"), false); }, "\n<dc_title>\n"},
     {"FieldStartingWithDigit", [](W& w) { w.beginField(OSV_WIDE("1st-name.x"), false); }, "\n<1st-name.x>\n"},
-    {"FieldNameInUtf8", [](W& w) { w.beginField(OSV_WIDE("Gr\u00f6\u00dfe"), false); w.endField(); },
-     "\n<Gr\xc3\xb6\xc3\x9f" "e>\n\n</Gr\xc3\xb6\xc3\x9f" "e>\n"},
+    {"FieldNameInUtf8",
+     [](W& w) {
+         w.beginField(OSV_WIDE("Gr\u00f6\u00dfe"), false);
+         w.endField();
+     },
+     "\n<Gr\xc3\xb6\xc3\x9f"
+     "e>\n\n</Gr\xc3\xb6\xc3\x9f"
+     "e>\n"},
     {"EndFieldWithoutField", [](W& w) { w.endField(); }, ""},
-    {"EndFieldOnlyOnce", [](W& w) { w.beginField(OSV_WIDE("A"), true); w.endField(); w.endField(); },
+    {"EndFieldOnlyOnce",
+     [](W& w) {
+         w.beginField(OSV_WIDE("A"), true);
+         w.endField();
+         w.endField();
+     },
      "\n<A>\n\n</A>\n"},
     {"SectionHeading", [](W& w) { w.beginSection("Intro", "Section.Heading"); },
      "<Section type=\"Heading\" name=\"Intro\">"},
@@ -60,11 +91,25 @@ const std::vector<Case> structureCases = {
      "<Section type=\"Section\" name=\"Intro\">"},
     {"SectionPrefixAlone", [](W& w) { w.beginSection("Intro", "Section."); }, "<Section name=\"Intro\">"},
     {"SectionNullNameAndType", [](W& w) { w.beginSection(nullptr, nullptr); }, "<Section>"},
-    {"FieldsSection", [](W& w) { w.beginSection("", "Fields"); w.endSection("", "Fields"); },
+    {"FieldsSection",
+     [](W& w) {
+         w.beginSection("", "Fields");
+         w.endSection("", "Fields");
+     },
      "<Fields type=\"Fields\"></Fields>"},
-    {"FieldsTypeIsCaseSensitive", [](W& w) { w.beginSection("", "fields"); w.endSection("", "fields"); },
+    {"FieldsTypeIsCaseSensitive",
+     [](W& w) {
+         w.beginSection("", "fields");
+         w.endSection("", "fields");
+     },
      "<Section type=\"fields\"></Section>"},
-    {"AttributeValuesEscaped", [](W& w) { w.beginSection("a\"<&>\r\n\t\x01" "b\xe9", " x'y "); },
+    {"AttributeValuesEscaped",
+     [](W& w) {
+         w.beginSection(
+             "a\"<&>\r\n\t\x01"
+             "b\xe9",
+             " x'y ");
+     },
      "<Section type=\" x'y \" name=\"a&quot;&lt;&amp;&gt;  b\xe9\">"},
     {"EndSectionWithoutSection", [](W& w) { w.endSection("Intro", "Section"); }, ""},
     {"EndDocumentClosesFieldAndTwoSections",

@@ -52,12 +52,16 @@ const std::vector<NameCase> hostile = {
     {"HtmlBangCommentEnd", html, OSV_WIDE("x--!><img src=x>"), "<!-- field: x--!]<img src=x> -->"},
     {"HtmlRepeatedDashes", html, OSV_WIDE("---->"), "<!-- field: ----] -->"},
     {"FpmlCommentEndAndInBandBytes", fpml, OSV_WIDE("a-->\x01\x04\x05\x08z"),
-     "<!-- field: a--]    z -->\x04" "a-->    z\x05"},
+     "<!-- field: a--]    z -->\x04"
+     "a-->    z\x05"},
     {"FpmlFakeFieldEnd", fpml, OSV_WIDE("T\x04\x05x"), "<!-- field: T  x -->\x04T  x\x05"},
     {"XmlMarkupCharacters", xml, OSV_WIDE("a<b>&\"'/=!?c"), "\n<a_b________c>\n"},
     {"XmlInjectedElement", xml, OSV_WIDE("x><script>alert(1)</script><y"),
      "\n<x__script_alert(1)__script__y>\n"},
-    {"XmlControls", xml, OSV_WIDE("a\tb\r\nc\x01\x1f\x7f" "d"), "\n<a_b__c___d>\n"},
+    {"XmlControls", xml,
+     OSV_WIDE("a\tb\r\nc\x01\x1f\x7f"
+              "d"),
+     "\n<a_b__c___d>\n"},
     {"RtfGroupAndControlWord", rtf, OSV_WIDE("a}{\\rtf1 \\par x"), "\\|a\\}\\{\\\\rtf1 \\\\par x| "},
     {"RtfNonAsciiStaysSevenBit", rtf, OSV_WIDE("Gr\u00f6\u00dfe \u20ac\u00a0"),
      "\\|Gr\\u246\\'3f\\u223\\'3fe \\u8364\\'3f | "},
@@ -74,7 +78,9 @@ const std::vector<NameCase> ordinary = {
     {"XmlTitle", xml, OSV_WIDE("Title"), "\n<Title>\n"},
     {"XmlSpaceAndColon", xml, OSV_WIDE("Last Author dc:x"), "\n<Last_Author_dc_x>\n"},
     {"XmlDigitAndNameCharacters", xml, OSV_WIDE("1st-name.x_y"), "\n<1st-name.x_y>\n"},
-    {"XmlNonAscii", xml, OSV_WIDE("Gr\u00f6\u00dfe"), "\n<Gr\xc3\xb6\xc3\x9f" "e>\n"},
+    {"XmlNonAscii", xml, OSV_WIDE("Gr\u00f6\u00dfe"),
+     "\n<Gr\xc3\xb6\xc3\x9f"
+     "e>\n"},
     {"RtfTitle", rtf, OSV_WIDE("Title"), "\\|Title| "},
     {"RtfPunctuation", rtf, OSV_WIDE("Last Author: a-b (1)"), "\\|Last Author: a-b (1)| "},
 };

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, Golden,
                                          GoldenCase{"utf8", sampleDocument<CUtf8TextWriter>},
                                          GoldenCase{"utf8f", sampleDocument<CUtf8FTextWriter>},
                                          GoldenCase{"ansi", sampleDocument<CAnsiTextWriter>},
-                                         GoldenCase{"unformatted_html", sampleDocument<CUnformattedHtmlWriter>}),
+                                         GoldenCase{"unformatted_html",
+                                                    sampleDocument<CUnformattedHtmlWriter>}),
                          CaseName());
 
 }  // namespace

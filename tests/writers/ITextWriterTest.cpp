@@ -37,21 +37,33 @@ const std::vector<Case> defaultCases = {
     {"WriteCharsLengthZero", [](CUtf8TextWriter& w) { w.writeChars("abc", 0); }, ""},
     {"WriteCharsNegativeLengthStopsAtNul", [](CUtf8TextWriter& w) { w.writeChars("ab\0c", -1); }, "ab"},
     {"WriteCharsCountedLengthPassesNul", [](CUtf8TextWriter& w) { w.writeChars("a\0b", 3); }, "a\0b"s},
-    {"WriteCharsHighBytesAreLatin1Units",
-     [](CUtf8TextWriter& w) { w.writeChars("\x80\xe9\xff", 3); }, "\xc2\x80\xc3\xa9\xc3\xbf"},
+    {"WriteCharsHighBytesAreLatin1Units", [](CUtf8TextWriter& w) { w.writeChars("\x80\xe9\xff", 3); },
+     "\xc2\x80\xc3\xa9\xc3\xbf"},
     {"WriteCharsNull", [](CUtf8TextWriter& w) { w.writeChars(nullptr, -1); }, ""},
-    {"WriteWideCharsLengthZero",
-     [](CUtf8TextWriter& w) { w.writeWideChars(OSV_WIDE("ab"), 0); }, ""},
+    {"WriteWideCharsLengthZero", [](CUtf8TextWriter& w) { w.writeWideChars(OSV_WIDE("ab"), 0); }, ""},
     {"WriteWideCharsNegativeLengthStopsAtNul",
      [](CUtf8TextWriter& w) { w.writeWideChars(OSV_WIDE("a\u00e9"), -1); }, "a\xc3\xa9"},
     {"SpaceBefore1000GivesSevenLines",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.spaceBefore = 1000; w.beginParagraph(&p); },
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.spaceBefore = 1000;
+         w.beginParagraph(&p);
+     },
      lines(7)},
     {"SpaceBefore2000IsCappedAtTenLines",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.spaceBefore = 2000; w.beginParagraph(&p); },
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.spaceBefore = 2000;
+         w.beginParagraph(&p);
+     },
      lines(10)},
     {"SpaceBeforeBelowHalfALineGivesNone",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.spaceBefore = 71; w.beginParagraph(&p); }, ""},
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.spaceBefore = 71;
+         w.beginParagraph(&p);
+     },
+     ""},
     {"PageBreakAfterBreaksBeforeInsteadOfSpaceBefore",
      [](CUtf8TextWriter& w) {
          auto p = paragraph();
@@ -61,18 +73,30 @@ const std::vector<Case> defaultCases = {
      },
      "\r\n\f"},
     {"PageBreakBefore",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.pageBreakBefore = 1; w.beginParagraph(&p); },
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.pageBreakBefore = 1;
+         w.beginParagraph(&p);
+     },
      "\r\n\f"},
     {"AlignRightIndentsForty",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.alignRight = 1; w.beginParagraph(&p); },
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.alignRight = 1;
+         w.beginParagraph(&p);
+     },
      std::string(40, ' ')},
     {"AlignCenterIndentsTwenty",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.alignCenter = 1; w.beginParagraph(&p); },
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.alignCenter = 1;
+         w.beginParagraph(&p);
+     },
      std::string(20, ' ')},
     {"IndentSumsLeftAndFirstLineParts",
      [](CUtf8TextWriter& w) {
          auto p = paragraph();
-         p.leftIndent1 = 5000;  // not used
+         p.leftIndent1 = 5000;   // not used
          p.rightIndent1 = 5000;  // not used
          p.leftIndent2 = 1440;
          p.leftIndent3 = 288;
@@ -82,7 +106,11 @@ const std::vector<Case> defaultCases = {
      },
      std::string(11, ' ')},
     {"NegativeIndentWritesNothing",
-     [](CUtf8TextWriter& w) { auto p = paragraph(); p.firstLineIndent1 = -1440; w.beginParagraph(&p); },
+     [](CUtf8TextWriter& w) {
+         auto p = paragraph();
+         p.firstLineIndent1 = -1440;
+         w.beginParagraph(&p);
+     },
      ""},
     {"EndParagraphOwesSpaceAfterLines",
      [](CUtf8TextWriter& w) {
@@ -119,13 +147,11 @@ const std::vector<Case> defaultCases = {
          w.endParagraph();
      },
      lines(1)},
-    {"FootnoteBlankTextGivesNumber",
-     [](CUtf8TextWriter& w) { w.footnoteReference(3, "  "); }, " 3 "},
-    {"FootnoteNullTextGivesNumber",
-     [](CUtf8TextWriter& w) { w.footnoteReference(-12, nullptr); }, " -12 "},
+    {"FootnoteBlankTextGivesNumber", [](CUtf8TextWriter& w) { w.footnoteReference(3, "  "); }, " 3 "},
+    {"FootnoteNullTextGivesNumber", [](CUtf8TextWriter& w) { w.footnoteReference(-12, nullptr); }, " -12 "},
     {"FootnoteText", [](CUtf8TextWriter& w) { w.footnoteReference(3, "a"); }, " a "},
-    {"FootnoteTextGoesThroughWriteChar",
-     [](CUtf8TextWriter& w) { w.footnoteReference(3, "\xe9"); }, " \xc3\xa9 "},
+    {"FootnoteTextGoesThroughWriteChar", [](CUtf8TextWriter& w) { w.footnoteReference(3, "\xe9"); },
+     " \xc3\xa9 "},
     {"FootnoteMarkAsReference", [](CUtf8TextWriter& w) { w.footnoteMark(7, ""); }, " 7 "},
     {"MarkersSectionsAndMarkedRunsOneSpaceEach",
      [](CUtf8TextWriter& w) {

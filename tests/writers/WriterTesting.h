@@ -51,8 +51,9 @@ struct CaseName {
 inline testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected)
 {
     if (actual == expected) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\n  actual:   " << hexOf(actual) << "\n  expected: "
-                                       << hexOf(expected) << "\n  actual text: " << actual;
+    return testing::AssertionFailure()
+           << "\n  actual:   " << hexOf(actual) << "\n  expected: " << hexOf(expected)
+           << "\n  actual text: " << actual;
 }
 
 #define EXPECT_BYTES(actual, expected) EXPECT_TRUE(sameBytes((actual), (expected)))

@@ -53,18 +53,21 @@ TEST_F(FilterConverterWine, UserDefinedFieldsCarryTheirStoredNames)
     EXPECT_EQ(convertFile(writeCustom(m_folder.path().u8string() + "\\custom.cks"), 107), customUtf8);
 }
 
-class FilterConverterWineCodes : public FilterConverterWine, public ::testing::WithParamInterface<std::int32_t> {};
+class FilterConverterWineCodes : public FilterConverterWine,
+                                 public ::testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(FilterConverterWineCodes, CompoundDocumentsHoldEveryNamedPropertyAndTheBody)
 {
-    const std::string output = convertFile(writeReport(m_folder.path().u8string() + "\\report.cks"), GetParam()) +
-                               convertFile(writeCustom(m_folder.path().u8string() + "\\custom.cks"), GetParam());
+    const std::string output =
+        convertFile(writeReport(m_folder.path().u8string() + "\\report.cks"), GetParam()) +
+        convertFile(writeCustom(m_folder.path().u8string() + "\\custom.cks"), GetParam());
     expectReportAndCustomFields(output, GetParam());
 }
 
 TEST_P(FilterConverterWineCodes, AnsiTitleAndAuthorComeOutAsTheirUnicodeForm)
 {
-    const std::string ansi = convertFile(writeNames(m_folder.path().u8string() + "\\ansi.cks", true), GetParam());
+    const std::string ansi =
+        convertFile(writeNames(m_folder.path().u8string() + "\\ansi.cks", true), GetParam());
     const std::string unicode =
         convertFile(writeNames(m_folder.path().u8string() + "\\unicode.cks", false), GetParam());
     EXPECT_EQ(ansi, unicode);
@@ -104,8 +107,8 @@ TEST_P(FilterConverterWineCodes, EmojiAcrossTheGetTextPieceBoundaryComesOutAsWit
 
 TEST_F(FilterConverterWine, EmojiAcrossTheGetTextPieceBoundaryIsEachUnitOfThePairInUtf8)
 {
-    const std::string path =
-        m_folder.write("emoji.cks", "chunk text none\ntext " + std::string(1023, 'a') + "\\U0001F600 and after\n");
+    const std::string path = m_folder.write(
+        "emoji.cks", "chunk text none\ntext " + std::string(1023, 'a') + "\\U0001F600 and after\n");
     // The UTF-8 writer encodes each UTF-16 unit on its own.
     EXPECT_EQ(convertFile(path, 107), std::string(1023, 'a') + "\xed\xa0\xbd\xed\xb8\x80 and after");
 }
@@ -146,7 +149,8 @@ TEST_F(FilterConverterWine, SpillFileIsNamedInTheWindowsTemporaryFolderAndGoneAf
     EXPECT_EQ(GetFileAttributesA(spillName.c_str()), INVALID_FILE_ATTRIBUTES) << spillName;
 }
 
-class FilterConverterWinePaths : public FilterConverterWine, public ::testing::WithParamInterface<FolderCase> {};
+class FilterConverterWinePaths : public FilterConverterWine,
+                                 public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(FilterConverterWinePaths, ScriptAndCompoundDocumentConvert)
 {
@@ -158,9 +162,10 @@ TEST_P(FilterConverterWinePaths, ScriptAndCompoundDocumentConvert)
     EXPECT_EQ(convertFile(compound, 107), titledUtf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWinePaths,
-                         ::testing::ValuesIn(folderCases),
-                         [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWinePaths, ::testing::ValuesIn(folderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
 TEST(WineOwnQueryLibrary, ConvertsNothingAndLogsWhatLoadIFilterReturned)

@@ -48,20 +48,17 @@ TEST_P(ChunkScriptValue, HandsOutTheTypedValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ChunkScriptValue,
-    ::testing::Values(ValueCase{"Lpwstr", "value LPWSTR A\\u00e9\\U0001F600", "A\xC3\xA9\xF0\x9F\x98\x80 vt=31"},
-                      ValueCase{"Bstr", "value BSTR b\\sc", "b c vt=8"},
-                      ValueCase{"LpstrBytes", "value LPSTR x\\x41", "xA vt=30"},
-                      ValueCase{"I2", "value I2 -2", "-2 vt=2"},
-                      ValueCase{"I4", "value I4 0x7fffffff", "2147483647 vt=3"},
-                      ValueCase{"UI4", "value UI4 4294967295", "-1 vt=19"},
-                      ValueCase{"I8", "value I8 -9000000000", "-9000000000 vt=20"},
-                      ValueCase{"UI1", "value UI1 255", "255 vt=17"},
-                      ValueCase{"BoolFalse", "value BOOL false", "0 vt=11"},
-                      ValueCase{"FileTimeTicks", "value FILETIME 129383468030000000", "2011-01-01 09:13:23Z vt=64"},
-                      ValueCase{"Blob", "value BLOB 3", "VT_BLOB vt=65"},
-                      ValueCase{"R8", "value R8 1.5", " vt=5"},
-                      ValueCase{"Empty", "value EMPTY", " vt=0"},
-                      ValueCase{"Stream", "value VT 66", "VT_STREAM vt=66"}),
+    ::testing::Values(
+        ValueCase{"Lpwstr", "value LPWSTR A\\u00e9\\U0001F600", "A\xC3\xA9\xF0\x9F\x98\x80 vt=31"},
+        ValueCase{"Bstr", "value BSTR b\\sc", "b c vt=8"},
+        ValueCase{"LpstrBytes", "value LPSTR x\\x41", "xA vt=30"}, ValueCase{"I2", "value I2 -2", "-2 vt=2"},
+        ValueCase{"I4", "value I4 0x7fffffff", "2147483647 vt=3"},
+        ValueCase{"UI4", "value UI4 4294967295", "-1 vt=19"},
+        ValueCase{"I8", "value I8 -9000000000", "-9000000000 vt=20"},
+        ValueCase{"UI1", "value UI1 255", "255 vt=17"}, ValueCase{"BoolFalse", "value BOOL false", "0 vt=11"},
+        ValueCase{"FileTimeTicks", "value FILETIME 129383468030000000", "2011-01-01 09:13:23Z vt=64"},
+        ValueCase{"Blob", "value BLOB 3", "VT_BLOB vt=65"}, ValueCase{"R8", "value R8 1.5", " vt=5"},
+        ValueCase{"Empty", "value EMPTY", " vt=0"}, ValueCase{"Stream", "value VT 66", "VT_STREAM vt=66"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 class ChunkScriptRefused : public ::testing::TestWithParam<const char*> {};
@@ -75,9 +72,8 @@ TEST_P(ChunkScriptRefused, AsAnUnknownFormat)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ChunkScriptRefused,
                          ::testing::Values("bogus line\n", "text before any chunk\n",
-                                           "chunk text none\ntext bad \\q escape\n",
-                                           "chunk text sideways\n", "chunk value none propid=x\n",
-                                           "chunk value none\nvalue NOPE 1\n",
+                                           "chunk text none\ntext bad \\q escape\n", "chunk text sideways\n",
+                                           "chunk value none propid=x\n", "chunk value none\nvalue NOPE 1\n",
                                            "chunk-error 0x1\n", "chunk-error E_FAIL x0\n",
                                            "chunk text none\ntext/repeat=0 a\n",
                                            "chunk text none\ntext \xC3\n"));

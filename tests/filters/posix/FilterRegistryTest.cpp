@@ -77,8 +77,7 @@ TEST_F(FilterRegistry, ArgumentsAreChecked)
     EXPECT_EQ(LoadIFilter(u"a.txt", nullptr, nullptr), E_POINTER);
     EXPECT_EQ(LoadIFilter(nullptr, nullptr, &filter), E_INVALIDARG);
     CIFilterClient outer;
-    EXPECT_EQ(LoadIFilter(u"a.txt", reinterpret_cast<IUnknown*>(&outer), &filter),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(LoadIFilter(u"a.txt", reinterpret_cast<IUnknown*>(&outer), &filter), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(filter, nullptr);
 }
 
@@ -105,8 +104,8 @@ TEST_F(FilterRegistry, InProcessRegistrationsComeFirst)
 
 TEST_F(FilterRegistry, ModulesAreFoundOnTheSearchPath)
 {
-    const std::string path =
-        write(m_folder, "doc.cks", "chunk text none\ntext from\nchunk text eow\ntext module\n"
+    const std::string path = write(m_folder, "doc.cks",
+                                   "chunk text none\ntext from\nchunk text eow\ntext module\n"
                                    "chunk value none propid=2\nvalue LPWSTR T\n");
     void* filter = nullptr;
     EXPECT_EQ(LoadIFilter(wide(path).c_str(), nullptr, &filter), REGDB_E_CLASSNOTREG);

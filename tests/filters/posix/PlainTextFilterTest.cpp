@@ -107,31 +107,45 @@ std::string utf16be(const std::u16string& text)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PlainTextFilter,
-    ::testing::Values(
-        FileCase{"Utf8", "h\xC3\xA9llo\nworld\n\nnext \xF0\x9F\x98\x80", {u"h\u00E9llo\nworld\n\n", u"next \U0001F600"}},
-        FileCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" "a\n\nb", {u"a\n\n", u"b"}},
-        FileCase{"Utf16LittleEndian", utf16le(u"a\r\nb\r\n\r\n\u00E9\U0001F600"), {u"a\nb\n\n", u"\u00E9\U0001F600"}},
-        FileCase{"Utf16BigEndian", utf16be(u"x\ry\r\rz\u20AC"), {u"x\ny\n\n", u"z\u20AC"}},
-        FileCase{"Utf16LoneSurrogatesKept", utf16le(u"a\xD83D" u"b\xDE00"), {u"a\xD83D" u"b\xDE00"}},
-        FileCase{"Utf16OddByteAtTheEnd", utf16le(u"a") + "b", {u"a\xFFFD"}},
-        FileCase{"CrLf", "a\r\n\r\nb\r\n", {u"a\n\n", u"b\n"}},
-        FileCase{"Cr", "a\r\rb\r", {u"a\n\n", u"b\n"}},
-        FileCase{"CrCrLf", "a\r\r\nb", {u"a\n\n", u"b"}},
-        FileCase{"ManyEmptyLines", "a\n\n\n\nb\n\nc", {u"a\n\n\n\n", u"b\n\n", u"c"}},
-        FileCase{"LeadingEmptyLines", "\n\nb", {u"\n\n", u"b"}},
-        FileCase{"SpacesMakeNoEmptyLine", "a\n \nb", {u"a\n \nb"}},
-        FileCase{"Empty", "", {}},
-        FileCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
-        FileCase{"InvalidUtf8IsWindows1252", "a\xE9" "b\x80\x81\xC3", {u"a\u00E9b\u20AC\u0081\u00C3"}},
-        FileCase{"EncodedSurrogateIsNotUtf8", "\xED\xA0\x80!", {u"\u00ED\u00A0\u20AC!"}},
-        FileCase{"OverlongIsNotUtf8", "\xC0\xAF", {u"\u00C0\u00AF"}},
-        FileCase{"TruncatedSequenceAtTheEnd", "ok\xE2\x82", {u"ok\u00E2\u201A"}}),
+    ::testing::Values(FileCase{"Utf8",
+                               "h\xC3\xA9llo\nworld\n\nnext \xF0\x9F\x98\x80",
+                               {u"h\u00E9llo\nworld\n\n", u"next \U0001F600"}},
+                      FileCase{"Utf8ByteOrderMark",
+                               "\xEF\xBB\xBF"
+                               "a\n\nb",
+                               {u"a\n\n", u"b"}},
+                      FileCase{"Utf16LittleEndian",
+                               utf16le(u"a\r\nb\r\n\r\n\u00E9\U0001F600"),
+                               {u"a\nb\n\n", u"\u00E9\U0001F600"}},
+                      FileCase{"Utf16BigEndian", utf16be(u"x\ry\r\rz\u20AC"), {u"x\ny\n\n", u"z\u20AC"}},
+                      FileCase{"Utf16LoneSurrogatesKept",
+                               utf16le(u"a\xD83D"
+                                       u"b\xDE00"),
+                               {u"a\xD83D"
+                                u"b\xDE00"}},
+                      FileCase{"Utf16OddByteAtTheEnd", utf16le(u"a") + "b", {u"a\xFFFD"}},
+                      FileCase{"CrLf", "a\r\n\r\nb\r\n", {u"a\n\n", u"b\n"}},
+                      FileCase{"Cr", "a\r\rb\r", {u"a\n\n", u"b\n"}},
+                      FileCase{"CrCrLf", "a\r\r\nb", {u"a\n\n", u"b"}},
+                      FileCase{"ManyEmptyLines", "a\n\n\n\nb\n\nc", {u"a\n\n\n\n", u"b\n\n", u"c"}},
+                      FileCase{"LeadingEmptyLines", "\n\nb", {u"\n\n", u"b"}},
+                      FileCase{"SpacesMakeNoEmptyLine", "a\n \nb", {u"a\n \nb"}}, FileCase{"Empty", "", {}},
+                      FileCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
+                      FileCase{"InvalidUtf8IsWindows1252",
+                               "a\xE9"
+                               "b\x80\x81\xC3",
+                               {u"a\u00E9b\u20AC\u0081\u00C3"}},
+                      FileCase{"EncodedSurrogateIsNotUtf8", "\xED\xA0\x80!", {u"\u00ED\u00A0\u20AC!"}},
+                      FileCase{"OverlongIsNotUtf8", "\xC0\xAF", {u"\u00C0\u00AF"}},
+                      FileCase{"TruncatedSequenceAtTheEnd", "ok\xE2\x82", {u"ok\u00E2\u201A"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainTextPieces, PairsStayTogetherWhenTheyCan)
 {
     ScratchFolder folder("plaintextpieces");
-    const std::string path = write(folder, "pair.txt", "abcd\xF0\x9F\x98\x80" "ef");
+    const std::string path = write(folder, "pair.txt",
+                                   "abcd\xF0\x9F\x98\x80"
+                                   "ef");
     std::vector<ULONG> pieces;
     const std::vector<Chunk> chunks = chunksOf(path, 5, &pieces);
     ASSERT_EQ(chunks.size(), 1u);

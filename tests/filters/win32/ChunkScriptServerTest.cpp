@@ -132,7 +132,8 @@ TEST_F(ChunkScriptServer, ClassObjectMakesFiltersOnlyAndKeepsTheServerWhileTheyL
     IUnknown* outer = factory;
     EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
     IPersistFile* persistFile = nullptr;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPersistFile, reinterpret_cast<void**>(&persistFile)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPersistFile, reinterpret_cast<void**>(&persistFile)),
+              S_OK);
     factory->Release();
     EXPECT_EQ(canUnload(), S_FALSE);
 
@@ -165,7 +166,8 @@ class ChunkScriptServerLoad : public ChunkScriptServer, public ::testing::WithPa
 TEST_P(ChunkScriptServerLoad, QueryLibraryLoadsTheRegisteredFilter)
 {
     const LoadCase& c = GetParam();
-    const std::wstring path = m_folder.path().wstring() + L"\\" + std::wstring(c.name, c.name + std::strlen(c.name));
+    const std::wstring path =
+        m_folder.path().wstring() + L"\\" + std::wstring(c.name, c.name + std::strlen(c.name));
     if (c.content != nullptr) {
         m_folder.write(c.name, c.content);
     } else {
@@ -196,15 +198,15 @@ TEST_P(ChunkScriptServerLoad, QueryLibraryLoadsTheRegisteredFilter)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChunkScriptServerLoad,
-    ::testing::Values(LoadCase{"Script", "a.cks", bodyScript, S_OK, 0, L"From the script."},
-                      LoadCase{"ScriptFlags", "b.cks", "init-flags 4\nchunk text none\ntext x\n", S_OK, 4, L"x"},
-                      LoadCase{"CompoundDocument", "c.cks", nullptr, S_OK, IFILTER_FLAGS_OLE_PROPERTIES,
-                               L"From the script."},
-                      LoadCase{"ExtensionCase", "d.CKS", bodyScript, S_OK, 0, L"From the script."},
-                      LoadCase{"NoHandler", "e.unknown", bodyScript, REGDB_E_CLASSNOTREG, 0, nullptr},
-                      LoadCase{"NoExtension", "f", bodyScript, REGDB_E_CLASSNOTREG, 0, nullptr},
-                      LoadCase{"ScriptThatDoesNotParse", "g.cks", "no such line\n", FILTER_E_UNKNOWNFORMAT, 0,
-                               nullptr}),
+    ::testing::Values(
+        LoadCase{"Script", "a.cks", bodyScript, S_OK, 0, L"From the script."},
+        LoadCase{"ScriptFlags", "b.cks", "init-flags 4\nchunk text none\ntext x\n", S_OK, 4, L"x"},
+        LoadCase{"CompoundDocument", "c.cks", nullptr, S_OK, IFILTER_FLAGS_OLE_PROPERTIES,
+                 L"From the script."},
+        LoadCase{"ExtensionCase", "d.CKS", bodyScript, S_OK, 0, L"From the script."},
+        LoadCase{"NoHandler", "e.unknown", bodyScript, REGDB_E_CLASSNOTREG, 0, nullptr},
+        LoadCase{"NoExtension", "f", bodyScript, REGDB_E_CLASSNOTREG, 0, nullptr},
+        LoadCase{"ScriptThatDoesNotParse", "g.cks", "no such line\n", FILTER_E_UNKNOWNFORMAT, 0, nullptr}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ChunkScriptServer, MissingFileFailsTheLoadWithoutAFilter)

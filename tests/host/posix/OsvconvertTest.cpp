@@ -37,7 +37,8 @@ protected:
     {
         for (const auto& place : {std::make_pair(std::string("{dir}"), m_folder.text()),
                                   std::make_pair(std::string("{filters}"), std::string(OSV_FILTERS_DIR))}) {
-            for (std::size_t at = text.find(place.first); at != std::string::npos; at = text.find(place.first))
+            for (std::size_t at = text.find(place.first); at != std::string::npos;
+                 at = text.find(place.first))
                 text.replace(at, place.first.size(), place.second);
         }
         return text;
@@ -75,27 +76,58 @@ TEST_P(OsvconvertFailure, SaysWhatWentWrongAndExitsWithItsStatus)
 INSTANTIATE_TEST_SUITE_P(
     Table, OsvconvertFailure,
     ::testing::Values(
-        FailureCase{"MissingFile", {"{dir}/missing.txt"}, {}, 3,
+        FailureCase{"MissingFile",
+                    {"{dir}/missing.txt"},
+                    {},
+                    3,
                     "osvconvert: cannot read {dir}/missing.txt: no such file\n"},
-        FailureCase{"Folder", {"{dir}/sub"}, {}, 3, "osvconvert: cannot read {dir}/sub: access denied (or a folder)\n"},
-        FailureCase{"NoFilter", {"{dir}/unknown.xyz"}, {}, 5,
+        FailureCase{"Folder",
+                    {"{dir}/sub"},
+                    {},
+                    3,
+                    "osvconvert: cannot read {dir}/sub: access denied (or a folder)\n"},
+        FailureCase{"NoFilter",
+                    {"{dir}/unknown.xyz"},
+                    {},
+                    5,
                     "osvconvert: no filter converts {dir}/unknown.xyz (the plug-in declined it)\n"},
-        FailureCase{"UnsupportedPlatform", {"--log", "{dir}/plain.txt"}, {{"OSV_TEST_NO_QUERY_DLL", "1"}}, 5,
+        FailureCase{"UnsupportedPlatform",
+                    {"--log", "{dir}/plain.txt"},
+                    {{"OSV_TEST_NO_QUERY_DLL", "1"}},
+                    5,
                     "Unsupported platform, returning (query.dll not found)\n"
                     "osvconvert: no filter converts {dir}/plain.txt (the plug-in declined it)\n"},
-        FailureCase{"MissingPlugin", {"--plugin", "{dir}/none.so", "{dir}/plain.txt"}, {}, 4,
+        FailureCase{"MissingPlugin",
+                    {"--plugin", "{dir}/none.so", "{dir}/plain.txt"},
+                    {},
+                    4,
                     "osvconvert: cannot load the plug-in library {dir}/none.so (error 126)\n"},
-        FailureCase{"NotAPlugin", {"--plugin={filters}/libosv_chunk_script_filter.so", "{dir}/plain.txt"}, {}, 4,
+        FailureCase{"NotAPlugin",
+                    {"--plugin={filters}/libosv_chunk_script_filter.so", "{dir}/plain.txt"},
+                    {},
+                    4,
                     "osvconvert: {filters}/libosv_chunk_script_filter.so is not a plug-in library: it has no "
                     "oslMakeViewerInfo\n"},
-        FailureCase{"OutputInAMissingFolder", {"-o", "{dir}/no/out.html", "{dir}/plain.txt"}, {}, 6,
+        FailureCase{"OutputInAMissingFolder",
+                    {"-o", "{dir}/no/out.html", "{dir}/plain.txt"},
+                    {},
+                    6,
                     "osvconvert: cannot create {dir}/no/out.html: no such folder\n"},
-        FailureCase{"OutputIsAFolder", {"-o", "{dir}/sub", "{dir}/plain.txt"}, {}, 6,
+        FailureCase{"OutputIsAFolder",
+                    {"-o", "{dir}/sub", "{dir}/plain.txt"},
+                    {},
+                    6,
                     "osvconvert: cannot create {dir}/sub: access denied (or a folder)\n"},
-        FailureCase{"UnknownFormat", {"--format", "pdf", "{dir}/plain.txt"}, {}, 2,
+        FailureCase{"UnknownFormat",
+                    {"--format", "pdf", "{dir}/plain.txt"},
+                    {},
+                    2,
                     "osvconvert: unknown output format \"pdf\" (see --help)\n"},
         FailureCase{"NoDocument", {}, {}, 2, "osvconvert: no document given (see --help)\n"},
-        FailureCase{"UnknownOption", {"--verbose", "{dir}/plain.txt"}, {}, 2,
+        FailureCase{"UnknownOption",
+                    {"--verbose", "{dir}/plain.txt"},
+                    {},
+                    2,
                     "osvconvert: unknown option --verbose (see --help)\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -118,9 +150,10 @@ TEST_F(Osvconvert, WritesTheTextAsUtf8WithTheWritersLineEnds)
 TEST_F(Osvconvert, NamesChooseTheSameOutputAsTheirCodes)
 {
     const std::vector<std::pair<const char*, const char*>> names = {
-        {"html", "0"},   {"html-plain", "234"}, {"fpml", "106"},       {"rtf", "212"},
-        {"rtf-internal", "-212"}, {"xml", "108"}, {"utf8", "107"},     {"text", "238"},
-        {"utf8-fields", "255"},   {"ansi", "202"}, {"html-escaped", "256"}};
+        {"html", "0"},   {"html-plain", "234"},    {"fpml", "106"},
+        {"rtf", "212"},  {"rtf-internal", "-212"}, {"xml", "108"},
+        {"utf8", "107"}, {"text", "238"},          {"utf8-fields", "255"},
+        {"ansi", "202"}, {"html-escaped", "256"}};
     const std::string html = run({"{dir}/plain.txt"}).out;
     for (const auto& name : names) {
         const ProgramResult byName = run({"--format", name.first, "{dir}/plain.txt"});
@@ -183,18 +216,17 @@ TEST_F(Osvconvert, InfoDescribesTheDocumentAfterTheText)
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.out.empty());
     const std::string size = std::to_string(plainText.size());
-    const std::string head = "file name:   " + path("plain.txt") + "\n" +
-                             "second name: \n" +
-                             "size:        " + size + " (32-bit: " + size + ")\n" +
-                             "first time:  20";
+    const std::string head = "file name:   " + path("plain.txt") + "\n" + "second name: \n" +
+                             "size:        " + size + " (32-bit: " + size + ")\n" + "first time:  20";
     EXPECT_EQ(result.err.rfind(head, 0), 0u) << result.err;
     const std::size_t first = result.err.find("first time:  ");
     const std::size_t second = result.err.find("second time: ");
     ASSERT_NE(second, std::string::npos) << result.err;
     EXPECT_EQ(result.err.substr(first + 13, 21), result.err.substr(second + 13, 21));
-    const std::string tail = "type:        265 IFilter\n"
-                             "flags:       0x00000000\n"
-                             "record size: 1632\n";
+    const std::string tail =
+        "type:        265 IFilter\n"
+        "flags:       0x00000000\n"
+        "record size: 1632\n";
     ASSERT_GE(result.err.size(), tail.size());
     EXPECT_EQ(result.err.substr(result.err.size() - tail.size()), tail);
 }

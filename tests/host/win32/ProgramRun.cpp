@@ -46,10 +46,8 @@ std::wstring environmentWith(const Settings& settings)
     for (const auto& setting : settings) {
         std::wstring key = wide(setting.first);
         CharUpperW(&key[0]);
-        if (setting.second.empty())
-            variables.erase(key);
-        else
-            variables[key] = wide(setting.first + "=" + setting.second);
+        if (setting.second.empty()) variables.erase(key);
+        else variables[key] = wide(setting.first + "=" + setting.second);
     }
     std::wstring out;
     for (const auto& variable : variables) out += variable.second + L'\0';
@@ -90,8 +88,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(wide(program).c_str(), &line[0], nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT, &environment[0], nullptr, &startup, &process);
+    const BOOL started =
+        CreateProcessW(wide(program).c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                       &environment[0], nullptr, &startup, &process);
     const DWORD startError = GetLastError();
     CloseHandle(input);
     CloseHandle(out);

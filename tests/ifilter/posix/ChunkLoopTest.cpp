@@ -67,8 +67,8 @@ TEST_F(ChunkLoop, BreakTypesBecomeEvents)
         "chunk text eoc\ntext d\n"
         "chunk text none\ntext e\n"
         "chunk text 9\ntext f\n");
-    EXPECT_EQ(m_client.m_events, events({"begin", "eow", "text:a", "eos", "text:b", "eop", "text:c",
-                                         "eoc", "text:d", "text:e", "text:f"}));
+    EXPECT_EQ(m_client.m_events, events({"begin", "eow", "text:a", "eos", "text:b", "eop", "text:c", "eoc",
+                                         "text:d", "text:e", "text:f"}));
 }
 
 TEST_F(ChunkLoop, TextArrivesInTheOfferedPieces)
@@ -94,9 +94,9 @@ TEST_F(ChunkLoop, LongPiecesAreLoggedByTheirEnds)
     for (int i = 0; i < 70; ++i) text += static_cast<char>('A' + i % 26);
     run("chunk text none\ntext " + text + "\nchunk text none\ntext " + text.substr(0, 64) + "\n");
     // More than 64 units: the first 32, "...", then the 32 that end one before the last.
-    EXPECT_EQ(countLines(capture.lines(),
-                         "\tText:  " + text.substr(0, 32) + "..." + text.substr(37, 32) + " \r\n"),
-              1);
+    EXPECT_EQ(
+        countLines(capture.lines(), "\tText:  " + text.substr(0, 32) + "..." + text.substr(37, 32) + " \r\n"),
+        1);
     EXPECT_EQ(countLines(capture.lines(), "\tText:   " + text.substr(0, 64) + " \r\n"), 1);
 }
 
@@ -106,10 +106,8 @@ TEST_F(ChunkLoop, LastTextCountsAsTextAndFailuresEndOnlyTheirChunk)
     run("chunk text none\ntext/result=FILTER_S_LAST_TEXT one\n"
         "chunk text eow\ntext two\ntext-error FILTER_E_ACCESS\ntext lost\n"
         "chunk text eow\ntext three\n");
-    EXPECT_EQ(m_client.m_events,
-              events({"begin", "text:one", "eow", "text:two", "eow", "text:three"}));
-    EXPECT_EQ(countLines(capture.lines(), "\tIFilter::GetText returned FILTER_E_ACCESS(0x80041703)\r\n"),
-              1);
+    EXPECT_EQ(m_client.m_events, events({"begin", "text:one", "eow", "text:two", "eow", "text:three"}));
+    EXPECT_EQ(countLines(capture.lines(), "\tIFilter::GetText returned FILTER_E_ACCESS(0x80041703)\r\n"), 1);
 }
 
 TEST_F(ChunkLoop, ValuesAreNamedByIdOrName)
@@ -123,8 +121,7 @@ TEST_F(ChunkLoop, ValuesAreNamedByIdOrName)
         "chunk value none propid=3\nvalue R8 2.5\n"
         "chunk value none propid=5\nvalue LPWSTR \\s\\t\n");
     EXPECT_EQ(m_client.m_events,
-              events({"begin", "property:Title=Hello", "property:Author=Ann",
-                      "property:Custom Name=-7"}));
+              events({"begin", "property:Title=Hello", "property:Author=Ann", "property:Custom Name=-7"}));
     const std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(countLines(lines, "\tField:  name=  Title\r\n"), 2);
     EXPECT_EQ(countLines(lines, "\t        value= Hello\r\n"), 1);
@@ -166,19 +163,16 @@ TEST_F(ChunkLoop, DumpsEveryChunk)
     EXPECT_EQ(lines[first - 1], "\tGetChunk returned 0 (0x0)\r\n");
     const std::vector<std::string> dump(lines.begin() + first, lines.begin() + first + 10);
     EXPECT_EQ(dump, (std::vector<std::string>{
-                        "\tChunk: \r\n",
-                        "\t  Id:              7 (0x7)\r\n",
-                        "\t  Flags:           1 CHUNK_TEXT\r\n",
-                        "\t  Break type:      3 (0x3)\r\n",
-                        "\t  Locale:          1,033 (0x409)\r\n",
-                        "\t  idChunkSource:   3 (0x3)\r\n",
-                        "\t  cwcStartSource:  4 (0x4)\r\n",
-                        "\t  cwcLenSource:    5 (0x5)\r\n",
+                        "\tChunk: \r\n", "\t  Id:              7 (0x7)\r\n",
+                        "\t  Flags:           1 CHUNK_TEXT\r\n", "\t  Break type:      3 (0x3)\r\n",
+                        "\t  Locale:          1,033 (0x409)\r\n", "\t  idChunkSource:   3 (0x3)\r\n",
+                        "\t  cwcStartSource:  4 (0x4)\r\n", "\t  cwcLenSource:    5 (0x5)\r\n",
                         "\t  PropertyID:      19 (0x13)\r\n",
                         "\t  guidPropSet:     PSGUID_STORAGE = b725f130-47ef-101a-a5f102608c9eebac\r\n"}));
     EXPECT_EQ(countLines(lines, "\t  guidPropSet:     f29f85e0-4ff9-1068-ab9108002b27b3d9\r\n"), 1);
     // After the failed call at the end the dump shows the last chunk again.
-    EXPECT_EQ(countLines(lines, "\t  Flags:           7 CHUNK_TEXT CHUNK_VALUE CHUNK_FILTER_OWNED_VALUE\r\n"), 2);
+    EXPECT_EQ(countLines(lines, "\t  Flags:           7 CHUNK_TEXT CHUNK_VALUE CHUNK_FILTER_OWNED_VALUE\r\n"),
+              2);
     EXPECT_EQ(countLines(lines, "\t  PropertyName:    Owner\r\n"), 2);
     EXPECT_EQ(countLines(lines, "\t  Id:              3 (0x3)\r\n"), 2);
 }
@@ -208,7 +202,9 @@ TEST_F(ChunkLoop, SurrogatePairSplitByThePieceLimitStaysWhole)
     EXPECT_EQ(m_client.m_text, std::string(1023, 'a') + "\xF0\x9F\x98\x80" + "b");
     ASSERT_EQ(m_client.m_events.size(), 3u);
     EXPECT_EQ(m_client.m_events[1], "text:" + std::string(1023, 'a'));
-    EXPECT_EQ(m_client.m_events[2], "text:\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(m_client.m_events[2],
+              "text:\xF0\x9F\x98\x80"
+              "b");
 }
 
 TEST_F(ChunkLoop, PairSplitBetweenScriptPiecesIsJoined)
@@ -220,8 +216,7 @@ TEST_F(ChunkLoop, PairSplitBetweenScriptPiecesIsJoined)
 TEST_F(ChunkLoop, HighSurrogateEndingTheChunkIsPassedOnAlone)
 {
     run("chunk text none\ntext x\\ud83d\nchunk text none\ntext z\n");
-    EXPECT_EQ(m_client.m_events,
-              events({"begin", "text:x", "text:\xED\xA0\xBD", "text:z"}));
+    EXPECT_EQ(m_client.m_events, events({"begin", "text:x", "text:\xED\xA0\xBD", "text:z"}));
 }
 
 TEST_F(ChunkLoop, NulUnitsAreDropped)
@@ -243,8 +238,7 @@ TEST_F(ChunkLoop, EightBitValuesBecomeUtf8)
         "chunk value none propid=3\nvalue LPSTR Café\n"
         "chunk value none propid=4\nvalue LPSTR \\x80uro\n");
     EXPECT_EQ(m_client.m_events, events({"begin", "property:Title=Caf\xC3\xA9",
-                                         "property:Subject=Caf\xC3\xA9",
-                                         "property:Author=\xE2\x82\xACuro"}));
+                                         "property:Subject=Caf\xC3\xA9", "property:Author=\xE2\x82\xACuro"}));
 }
 
 TEST_F(ChunkLoop, NullStringPointersRenderEmpty)

@@ -18,8 +18,9 @@ const std::string timesFormat = formatCall(120, "Times New Roman");
 // The calls that show the order of fields, text and breaks.
 std::vector<std::string> visibleCalls(const RecordingWriter& writer)
 {
-    static const char* const kept[] = {"beginDocument", "endDocument", "writeMarker", "beginField", "lineBreak",
-                                       "pageBreak", "'", "U+", "beginCharFormat", "flushOutput"};
+    static const char* const kept[] = {"beginDocument",   "endDocument", "writeMarker", "beginField",
+                                       "lineBreak",       "pageBreak",   "'",           "U+",
+                                       "beginCharFormat", "flushOutput"};
     std::vector<std::string> out;
     for (const std::string& call : writer.calls())
         for (const char* prefix : kept)
@@ -106,11 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                          fieldBlock({"Title", "Report", "Author", "Ann"}),
                          {"lineBreak", timesFormat},
                          text("Hi")})},
-        MappingCase{"SentenceBreakBetweenValuesDoesNotWriteThem",
-                    std::string(titleChunk) + "chunk value eos propid=4\nvalue LPWSTR Ann\nchunk text none\ntext x\n",
-                    seq({{"beginDocument", "lineBreak"},
-                         fieldBlock({"Title", "Report", "Author", "Ann"}),
-                         {"lineBreak", timesFormat, "'x'"}})},
+        MappingCase{
+            "SentenceBreakBetweenValuesDoesNotWriteThem",
+            std::string(titleChunk) + "chunk value eos propid=4\nvalue LPWSTR Ann\nchunk text none\ntext x\n",
+            seq({{"beginDocument", "lineBreak"},
+                 fieldBlock({"Title", "Report", "Author", "Ann"}),
+                 {"lineBreak", timesFormat, "'x'"}})},
         MappingCase{"WordBreaksAddNothing", "chunk text eow\ntext a\nchunk text eow\ntext b\n",
                     seq({{"beginDocument", timesFormat, "'a'", "'b'"}})},
         MappingCase{"ChapterEndWritesFieldsThenAPageBreak",
@@ -118,18 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                     seq({{"beginDocument", timesFormat, "'a'"},
                          fieldBlock({"Title", "Report"}),
                          {"lineBreak", "pageBreak", timesFormat, "'b'"}})},
-        MappingCase{"ParagraphEndWritesFields",
-                    std::string(titleChunk) + "chunk text eop\ntext b\n",
-                    seq({{"beginDocument"}, fieldBlock({"Title", "Report"}), {"lineBreak", timesFormat, "'b'"}})},
+        MappingCase{
+            "ParagraphEndWritesFields", std::string(titleChunk) + "chunk text eop\ntext b\n",
+            seq({{"beginDocument"}, fieldBlock({"Title", "Report"}), {"lineBreak", timesFormat, "'b'"}})},
         MappingCase{"BlankValuesAreNotKept",
                     "chunk value none propid=2\nvalue LPWSTR \\s\\t\nchunk text none\ntext a\n",
                     seq({{"beginDocument", timesFormat, "'a'"}})},
         // Nothing follows these fields: they are written once the chunks end.
-        MappingCase{"PropertiesOnlyAreWrittenAtTheEnd", std::string(titleChunk) + authorChunk,
-                    seq({{"beginDocument"}, fieldBlock({"Title", "Report", "Author", "Ann"}), {"lineBreak"}})},
-        MappingCase{"PropertiesAfterTheTextAreWrittenAtTheEnd",
-                    std::string("chunk text none\ntext a\n") + titleChunk,
-                    seq({{"beginDocument", timesFormat, "'a'"}, fieldBlock({"Title", "Report"}), {"lineBreak"}})}),
+        MappingCase{
+            "PropertiesOnlyAreWrittenAtTheEnd", std::string(titleChunk) + authorChunk,
+            seq({{"beginDocument"}, fieldBlock({"Title", "Report", "Author", "Ann"}), {"lineBreak"}})},
+        MappingCase{
+            "PropertiesAfterTheTextAreWrittenAtTheEnd", std::string("chunk text none\ntext a\n") + titleChunk,
+            seq({{"beginDocument", timesFormat, "'a'"}, fieldBlock({"Title", "Report"}), {"lineBreak"}})}),
     [](const ::testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatterMappingEnd, EndParseWritesPendingFieldsThenFinishesAndFlushes)
@@ -140,8 +143,9 @@ TEST(FormatterMappingEnd, EndParseWritesPendingFieldsThenFinishesAndFlushes)
     client.onBeginParse();
     client.onProperty("Title", "Report");
     client.onEndParse();
-    EXPECT_EQ(visibleCalls(formatter.writer),
-              seq({{"beginDocument"}, fieldBlock({"Title", "Report"}), {"lineBreak", "endDocument", "flushOutput"}}));
+    EXPECT_EQ(visibleCalls(formatter.writer), seq({{"beginDocument"},
+                                                   fieldBlock({"Title", "Report"}),
+                                                   {"lineBreak", "endDocument", "flushOutput"}}));
 }
 
 TEST(FormatterMappingEnd, DefaultFormatIsTwelvePointTimesNewRoman)

@@ -76,8 +76,7 @@ TEST_F(OleProperties, UserDefinedPropertiesKeepTheirNames)
     TestProperty fromDictionary = text(3, u"12");
     fromDictionary.nameResult = S_OK;
     fromDictionary.dictionaryName = u"Budget";
-    storage.sets.push_back(
-        set(userDefinedSet, {text(2, u"Apollo", u"Project"), fromDictionary}, false));
+    storage.sets.push_back(set(userDefinedSet, {text(2, u"Apollo", u"Project"), fromDictionary}, false));
     m_provider.add(m_path, storage);
     LogCapture capture;
     run();

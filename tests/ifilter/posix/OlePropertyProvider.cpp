@@ -61,8 +61,7 @@ private:
 
 class PropertyEnumerator final : public Counted<IEnumSTATPROPSTG> {
 public:
-    explicit PropertyEnumerator(const TestPropertySet& set)
-        : Counted("property enumerator"), m_set(set) {}
+    explicit PropertyEnumerator(const TestPropertySet& set) : Counted("property enumerator"), m_set(set) {}
 
     HRESULT STDMETHODCALLTYPE Next(ULONG, STATPROPSTG* element, ULONG* fetched) override
     {
@@ -93,8 +92,7 @@ public:
         return nullptr;
     }
 
-    HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC specs[],
-                                           PROPVARIANT values[]) override
+    HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC specs[], PROPVARIANT values[]) override
     {
         if (count != 1 || specs[0].ulKind != PRSPEC_PROPID) return E_INVALIDARG;
         const TestProperty* property = find(specs[0].propid);
@@ -109,7 +107,8 @@ public:
         case VT_R8: value.dblVal = property->real; break;
         case VT_FILETIME:
             value.filetime.dwLowDateTime = static_cast<DWORD>(property->number);
-            value.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(property->number) >> 32);
+            value.filetime.dwHighDateTime =
+                static_cast<DWORD>(static_cast<std::uint64_t>(property->number) >> 32);
             break;
         default: value.hVal.QuadPart = property->number; break;
         }
@@ -160,7 +159,9 @@ private:
 class PropertySetStorage final : public Counted<IPropertySetStorage> {
 public:
     explicit PropertySetStorage(const TestStorage& storage)
-        : Counted("property-set storage"), m_storage(storage) {}
+        : Counted("property-set storage"), m_storage(storage)
+    {
+    }
 
     HRESULT STDMETHODCALLTYPE Open(REFFMTID id, DWORD mode, IPropertyStorage** opened) override
     {
@@ -215,10 +216,9 @@ HRESULT openStorage(const WCHAR* name, DWORD mode, REFIID iid, void** object)
 }  // namespace
 
 const FMTID summarySet = {0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};
-const FMTID documentSummarySet = {0xD5CDD502, 0x2E9C, 0x101B,
-                                  {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
-const FMTID userDefinedSet = {0xD5CDD505, 0x2E9C, 0x101B,
-                              {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
+const FMTID documentSummarySet = {
+    0xD5CDD502, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
+const FMTID userDefinedSet = {0xD5CDD505, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
 
 OlePropertyProvider::OlePropertyProvider()
 {

@@ -36,11 +36,26 @@ void RecordingClient::onProperty(const char* name, const char* value)
     m_events.push_back(std::string("property:") + name + "=" + value);
 }
 
-void RecordingClient::onEndOfChapter() { m_events.push_back("eoc"); }
-void RecordingClient::onEndOfParagraph() { m_events.push_back("eop"); }
-void RecordingClient::onEndOfSentence() { m_events.push_back("eos"); }
-void RecordingClient::onEndOfWord() { m_events.push_back("eow"); }
-void RecordingClient::onBeginParse() { m_events.push_back("begin"); }
+void RecordingClient::onEndOfChapter()
+{
+    m_events.push_back("eoc");
+}
+void RecordingClient::onEndOfParagraph()
+{
+    m_events.push_back("eop");
+}
+void RecordingClient::onEndOfSentence()
+{
+    m_events.push_back("eos");
+}
+void RecordingClient::onEndOfWord()
+{
+    m_events.push_back("eow");
+}
+void RecordingClient::onBeginParse()
+{
+    m_events.push_back("begin");
+}
 
 ScriptedFilters::ScriptedFilters()
 {
@@ -58,8 +73,7 @@ CChunkScriptFilter* ScriptedFilters::last()
     return lastFilter;
 }
 
-std::string writeScript(const ScratchFolder& folder, const std::string& name,
-                        const std::string& script)
+std::string writeScript(const ScratchFolder& folder, const std::string& name, const std::string& script)
 {
     return folder.write(name, script);
 }

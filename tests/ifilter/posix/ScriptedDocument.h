@@ -42,5 +42,4 @@ public:
 };
 
 // Writes script to name in folder; the file's path.
-std::string writeScript(const ScratchFolder& folder, const std::string& name,
-                        const std::string& script);
+std::string writeScript(const ScratchFolder& folder, const std::string& name, const std::string& script);

@@ -20,13 +20,16 @@ std::string nameAt(const DFile& file, std::int64_t stamp)
     char folder[260] = {0};
     GetTempPathA(sizeof folder, folder);
     return std::string(folder) + "~~OstrelTemp_L" + hexText(GetCurrentProcessId()) + "_" +
-           hexText(reinterpret_cast<std::uintptr_t>(&file)) +
-           hexText(static_cast<std::uint64_t>(stamp)) + ".tmp";
+           hexText(reinterpret_cast<std::uintptr_t>(&file)) + hexText(static_cast<std::uint64_t>(stamp)) +
+           ".tmp";
 }
 
 class TempFilePosix : public ::testing::Test {
 protected:
-    TempFilePosix() { setTempNameStampSource([] { return pinnedStamp; }); }
+    TempFilePosix()
+    {
+        setTempNameStampSource([] { return pinnedStamp; });
+    }
     ~TempFilePosix() override { setTempNameStampSource(nullptr); }
 };
 

@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"LongForm", [](const std::string& path) { return "\\\\?\\" + path; }},
         FormCase{"LongUncForm",
                  [](const std::string& path) { return "\\\\?\\UNC\\" + backslashed(path.substr(1)); }},
-        FormCase{"LowerCaseUnc",
-                 [](const std::string& path) { return "\\\\?\\unc\\" + path.substr(1); }}),
+        FormCase{"LowerCaseUnc", [](const std::string& path) { return "\\\\?\\unc\\" + path.substr(1); }}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
 TEST_F(PosixFiles, NonAsciiNamesAreUtf8)
@@ -84,8 +83,8 @@ TEST_F(PosixFiles, NonAsciiNamesAreUtf8)
 
 TEST_F(PosixFiles, CreatedFilesArePrivate)
 {
-    HANDLE handle = CreateFileA(pathOf("private.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(pathOf("private.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     CloseHandle(handle);
     handle = CreateFileA(pathOf("readonly.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -153,8 +152,7 @@ TEST_F(PosixFiles, CreateNewNeverFollowsALink)
     EXPECT_EQ(CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    EXPECT_EQ(CreateFileA(pathOf("dangling.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
-                          nullptr),
+    EXPECT_EQ(CreateFileA(pathOf("dangling.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
     struct stat status;

@@ -52,12 +52,14 @@ TEST_P(DocumentFormats, ReadsTheWholeConversion)
 const char htmlSample[] =
     "<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n<style>\r\n"
     "\tp.std   { margin-top: 0; margin-bottom: 0; border: 0 0 0 0; }\r\n</style>\r\n</HEAD>\n<BODY>\n"
-    "<span style=\"font-size: 12pt; font-family: Times New Roman; \">One &lt;b&gt; &amp; caf&#233;<BR><BR>Two<BR>"
+    "<span style=\"font-size: 12pt; font-family: Times New Roman; \">One &lt;b&gt; &amp; "
+    "caf&#233;<BR><BR>Two<BR>"
     "</span></BODY></HTML>";
 
 INSTANTIATE_TEST_SUITE_P(Cases, DocumentFormats,
                          ::testing::Values(FormatCase{"Html", 0, htmlSample},
-                                           FormatCase{"Utf8", utf8Code, "One <b> & caf\xc3\xa9\r\n\r\nTwo\r\n"},
+                                           FormatCase{"Utf8", utf8Code,
+                                                      "One <b> & caf\xc3\xa9\r\n\r\nTwo\r\n"},
                                            FormatCase{"Ansi", 202, "One <b> & caf\xe9\r\n\r\nTwo\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -109,7 +111,8 @@ protected:
         block.progress = -99;
         viewer().readFn(handle, &block);
         m_opaque = block.opaque[0];
-        return Block{block.count, block.progress, std::string(buffer.data(), static_cast<std::size_t>(block.count))};
+        return Block{block.count, block.progress,
+                     std::string(buffer.data(), static_cast<std::size_t>(block.count))};
     }
 
     void seek(void* handle, std::int32_t where)
@@ -243,8 +246,8 @@ TEST_P(EngineInfoRecord, ReceivesTheBytesItsSizeAllowsAndKeepsItsSizeField)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineInfoRecord,
-                         ::testing::Values(InfoCase{"OldDefaultSize", 0, 1622}, InfoCase{"Complete", 1632, 1632},
-                                           InfoCase{"Longer", 2000, 1632}),
+                         ::testing::Values(InfoCase{"OldDefaultSize", 0, 1622},
+                                           InfoCase{"Complete", 1632, 1632}, InfoCase{"Longer", 2000, 1632}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct InputCase {
@@ -315,13 +318,12 @@ TEST_P(DocumentSize, GoesIntoBothSizeFields)
     EXPECT_EQ(info.size64, GetParam().expected64);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DocumentSize,
-    ::testing::Values(SizeCase{"ThreeGigabytes", 3000000000, 0, 0, 3000000000},
-                      SizeCase{"LargestInt32", 2147483647, 5, 2147483647, 2147483647},
-                      SizeCase{"JustAboveInt32", 2147483648, 5, 0, 2147483648},
-                      SizeCase{"Only32Bit", 0, 4096, 4096, 4096}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentSize,
+                         ::testing::Values(SizeCase{"ThreeGigabytes", 3000000000, 0, 0, 3000000000},
+                                           SizeCase{"LargestInt32", 2147483647, 5, 2147483647, 2147483647},
+                                           SizeCase{"JustAboveInt32", 2147483648, 5, 0, 2147483648},
+                                           SizeCase{"Only32Bit", 0, 4096, 4096, 4096}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Documents, HandleCarriesItsFixedLayout)
 {

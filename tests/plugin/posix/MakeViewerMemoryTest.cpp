@@ -60,7 +60,8 @@ TEST(MakeViewerMemory, EveryRefusalGivesNullOrTheWholeText)
             const std::vector<std::string> lines = capture.lines();
             ASSERT_FALSE(lines.empty()) << granted;
             const std::string last = lines.back().substr(lines.back().find_first_not_of('\t'));
-            EXPECT_EQ(last, "Unknown exception accessing IFilter, returning 0 from makeViewer\r\n") << granted;
+            EXPECT_EQ(last, "Unknown exception accessing IFilter, returning 0 from makeViewer\r\n")
+                << granted;
             continue;
         }
         EXPECT_EQ(readAll(handle), "first\r\nsecond\r\n") << granted;

@@ -25,7 +25,9 @@ TEST(UnsupportedPlatform, DeclinesEveryDocumentWithItsLogLine)
     PluginLog log;
     for (int call = 0; call < 3; ++call) EXPECT_EQ(doc.open(), nullptr) << call;
     const std::vector<std::string> messages = log.messages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Unsupported platform, returning (query.dll not found)"), 3);
+    EXPECT_EQ(
+        std::count(messages.begin(), messages.end(), "Unsupported platform, returning (query.dll not found)"),
+        3);
     EXPECT_EQ(messages.size(), 3u);
 
     // The answer is kept: the indexing library coming back changes nothing.

@@ -57,7 +57,8 @@ void convertDocuments(const std::string& path, const std::string& text, const st
         DocInfoRecord info = {};
         info.sizeField = DocInfoRecord::completeSize;
         viewer().infoFn(handle, &info);
-        if (path != info.fileName || info.size64 != static_cast<std::int64_t>(text.size())) ++outcome.wrongInfos;
+        if (path != info.fileName || info.size64 != static_cast<std::int64_t>(text.size()))
+            ++outcome.wrongInfos;
         viewer().destroyFn(handle);
     }
 }

@@ -160,9 +160,10 @@ TEST_P(WineDocumentPaths, ScriptAndCompoundDocumentConvert)
     EXPECT_EQ(convertDocument(compound, 107), titledUtf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WineDocumentPaths,
-                         ::testing::ValuesIn(folderCases),
-                         [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, WineDocumentPaths, ::testing::ValuesIn(folderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
 TEST(WineOwnQueryLibrary, EveryDocumentGivesANullViewerAndTheLoadIFilterLine)

@@ -51,28 +51,22 @@ std::string encodedValue(const StoredProperty& p)
     std::string out;
     append32(out, p.type);
     switch (p.type) {
-    case VT_I2:
-        append32(out, static_cast<std::uint16_t>(p.number));
-        break;
-    case VT_I4:
-        append32(out, static_cast<std::uint32_t>(p.number));
-        break;
+    case VT_I2: append32(out, static_cast<std::uint16_t>(p.number)); break;
+    case VT_I4: append32(out, static_cast<std::uint32_t>(p.number)); break;
     case VT_LPWSTR:
         append32(out, static_cast<std::uint32_t>(p.wide.size() + 1));
-        for (wchar_t unit : p.wide) out.append({static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)});
+        for (wchar_t unit : p.wide)
+            out.append({static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)});
         out.append(2, '\0');
         break;
-    case VT_FILETIME:
-        append64(out, static_cast<std::uint64_t>(p.number));
-        break;
+    case VT_FILETIME: append64(out, static_cast<std::uint64_t>(p.number)); break;
     case VT_R8: {
         std::uint64_t bits;
         std::memcpy(&bits, &p.real, sizeof bits);
         append64(out, bits);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     out.append((4 - out.size() % 4) % 4, '\0');
     return out;
@@ -138,10 +132,12 @@ HRESULT CompoundDocument::addSet(const FMTID& set, const std::vector<StoredPrope
 {
     if (m_storage == nullptr) return m_result;
     IPropertySetStorage* sets = nullptr;
-    HRESULT result = note(m_storage->QueryInterface(IID_IPropertySetStorage, reinterpret_cast<void**>(&sets)));
+    HRESULT result =
+        note(m_storage->QueryInterface(IID_IPropertySetStorage, reinterpret_cast<void**>(&sets)));
     if (FAILED(result)) return result;
     IPropertyStorage* storage = nullptr;
-    result = note(sets->Create(set, nullptr, ansi ? PROPSETFLAG_ANSI : PROPSETFLAG_DEFAULT, createMode, &storage));
+    result =
+        note(sets->Create(set, nullptr, ansi ? PROPSETFLAG_ANSI : PROPSETFLAG_DEFAULT, createMode, &storage));
     sets->Release();
     if (FAILED(result)) return result;
     for (const StoredProperty& p : properties) {

@@ -14,10 +14,10 @@ struct StoredProperty {
     PROPID id;
     std::wstring name;
     VARTYPE type;
-    std::wstring wide;     // VT_LPWSTR
-    std::string bytes;     // VT_LPSTR
-    double real;           // VT_R8
-    std::int64_t number;   // VT_I4, VT_FILETIME (100 ns ticks since 1601)
+    std::wstring wide;    // VT_LPWSTR
+    std::string bytes;    // VT_LPSTR
+    double real;          // VT_R8
+    std::int64_t number;  // VT_I4, VT_FILETIME (100 ns ticks since 1601)
 };
 
 StoredProperty wideProperty(PROPID id, const wchar_t* text, const wchar_t* name = L"");

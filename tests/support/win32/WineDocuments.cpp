@@ -24,10 +24,11 @@ const char bodyScript[] = "chunk text none\ntext Body of the document.\n";
 std::string writeReport(const std::string& path)
 {
     CompoundDocument document(wide(path));
-    document.addEncodedSet(FMTID_SummaryInformation,
-                           {wideProperty(PIDSI_TITLE, L"Quarterly report"), wideProperty(PIDSI_AUTHOR, L"Ann Smith"),
-                            wideProperty(PIDSI_KEYWORDS, L"sales, north"),
-                            fileTimeProperty(PIDSI_CREATE_DTM, reportDate), realProperty(PIDSI_WORDCOUNT, 7.25)});
+    document.addEncodedSet(
+        FMTID_SummaryInformation,
+        {wideProperty(PIDSI_TITLE, L"Quarterly report"), wideProperty(PIDSI_AUTHOR, L"Ann Smith"),
+         wideProperty(PIDSI_KEYWORDS, L"sales, north"), fileTimeProperty(PIDSI_CREATE_DTM, reportDate),
+         realProperty(PIDSI_WORDCOUNT, 7.25)});
     document.addSet(FMTID_DocSummaryInformation,
                     {wideProperty(PIDDSI_COMPANY, L"Northwind"), wideProperty(PIDDSI_CATEGORY, L"Finance"),
                      wideProperty(PIDDSI_PRESFORMAT, L"On-screen show")});
@@ -72,9 +73,9 @@ void expectReportAndCustomFields(const std::string& output, std::int32_t code)
     EXPECT_NE(output.find("Body of the document."), std::string::npos) << output;
     // Code 234 writes no field block.
     const bool fieldsWritten = code != 234;
-    for (const char* shown : {"Title", "Quarterly report", "Author", "Ann Smith", "Keywords", "Create Date",
-                              "Company", "Northwind", "Category", "Finance", "Codename", "Apollo", "Reviewer",
-                              "Bob Jones", "Build number"})
+    for (const char* shown :
+         {"Title", "Quarterly report", "Author", "Ann Smith", "Keywords", "Create Date", "Company",
+          "Northwind", "Category", "Finance", "Codename", "Apollo", "Reviewer", "Bob Jones", "Build number"})
         EXPECT_EQ(output.find(shown) != std::string::npos, fieldsWritten) << shown << " in\n" << output;
     for (const char* dropped : {"On-screen show", "Word Count", "7.25"})
         EXPECT_EQ(output.find(dropped), std::string::npos) << dropped << " in\n" << output;
@@ -85,11 +86,12 @@ std::string writeNames(const std::string& path, bool ansi)
     CompoundDocument document(wide(path));
     if (ansi) {
         document.addSet(FMTID_SummaryInformation,
-                        {ansiProperty(PIDSI_TITLE, "Caf\xe9 M\xfcller"), ansiProperty(PIDSI_AUTHOR, "Ren\xe9\x65 Gro\xdf")},
+                        {ansiProperty(PIDSI_TITLE, "Caf\xe9 M\xfcller"),
+                         ansiProperty(PIDSI_AUTHOR, "Ren\xe9\x65 Gro\xdf")},
                         true);
     } else {
-        document.addSet(FMTID_SummaryInformation,
-                        {wideProperty(PIDSI_TITLE, L"Caf\u00e9 M\u00fcller"), wideProperty(PIDSI_AUTHOR, L"Ren\u00e9e Gro\u00df")});
+        document.addSet(FMTID_SummaryInformation, {wideProperty(PIDSI_TITLE, L"Caf\u00e9 M\u00fcller"),
+                                                   wideProperty(PIDSI_AUTHOR, L"Ren\u00e9e Gro\u00df")});
     }
     document.addStream(L"ChunkScript", bodyScript);
     EXPECT_EQ(document.result(), S_OK);
