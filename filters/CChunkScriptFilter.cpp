@@ -768,10 +768,7 @@ HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
 
 ULONG CChunkScriptFilter::Release()
 {
-    if (!m_released) {
-        m_released = true;
-        crashAsScripted(m_releaseCrash);
-    }
+    if (m_releaseCalls++ == 0) crashAsScripted(m_releaseCrash);
     return CFilterObject::Release();
 }
 

@@ -33,6 +33,7 @@ public:
     int getChunkCalls() const { return m_getChunkCalls; }
     int getTextCalls() const { return m_getTextCalls; }
     int getValueCalls() const { return m_getValueCalls; }
+    int releaseCalls() const { return m_releaseCalls; }
     // The flags of the last Init call.
     ULONG initFlagsSeen() const { return m_initFlagsSeen; }
 
@@ -97,7 +98,7 @@ private:
     CrashDirective m_initCrash;
     CrashDirective m_releaseCrash;
     bool m_valueCrashed = false;
-    bool m_released = false;
+    int m_releaseCalls = 0;
 
     friend class ChunkScriptParser;
 };

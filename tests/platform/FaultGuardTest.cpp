@@ -44,7 +44,9 @@ TEST_P(FaultGuardKinds, ContainsTheFaultOnAThreadOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultGuardKinds, ::testing::ValuesIn(expectedFaults()),
-                         [](const ::testing::TestParamInfo<ExpectedFault>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<ExpectedFault>& info) {
+                             return info.param.label;
+                         });
 
 TEST(FaultGuard, AFaultTheCodeHandlesItselfStaysItsOwn)
 {
