@@ -105,9 +105,21 @@ TEST_P(CrashCases, TheDocumentEndsAtTheFaultAndTheThreadGoesOn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CrashCases,
-                         ::testing::Combine(::testing::ValuesIn(callCases),
-                                            ::testing::ValuesIn(expectedFaults())),
+// Every call with every fault, but a C++ exception in the load: the COM
+// server on Windows answers E_FAIL for it, as a COM call must.
+std::vector<std::tuple<CallCase, ExpectedFault>> crashCases()
+{
+    std::vector<std::tuple<CallCase, ExpectedFault>> cases;
+    for (const CallCase& call : callCases) {
+        for (const ExpectedFault& fault : expectedFaults()) {
+            if (std::string(call.label) != "Load" || fault.crash.kind != CrashKind::cxxThrow)
+                cases.emplace_back(call, fault);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrashCases, ::testing::ValuesIn(crashCases()),
                          [](const ::testing::TestParamInfo<std::tuple<CallCase, ExpectedFault>>& info) {
                              return std::string(std::get<0>(info.param).label) +
                                     std::get<1>(info.param).label;
