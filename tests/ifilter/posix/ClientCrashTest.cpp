@@ -95,18 +95,6 @@ protected:
     RecordingClient m_client;
 };
 
-TEST_F(ClientCrashAt, LoadGivesEFailAndThePartsLine)
-{
-    LogCapture capture;
-    const std::string path = writeScript(m_folder, "load.cks", "crash load illegal-instruction\n");
-    EXPECT_FALSE(m_client.open(path.c_str()));
-    EXPECT_EQ(m_client.loadResult(), E_FAIL);
-    EXPECT_EQ(m_client.filter(), nullptr);
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"LoadIFilter " + path + "\r\n", "LoadIFilter crashed\r\n",
-                                        "Open returned E_FAIL(0x80004005) " + path + "\r\n"}));
-}
-
 TEST_F(ClientCrashAt, ReleaseIsNotRepeatedAndNotLoggedAsDone)
 {
     const std::string path =

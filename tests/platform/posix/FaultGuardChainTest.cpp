@@ -19,8 +19,17 @@ void exitWithSeventySeven(int, siginfo_t*, void*)
     _exit(77);
 }
 
-void setAction(int signal, const struct sigaction& action)
+// The disposition before the guard's handlers: handler, or the default action for null.
+void setDisposition(int signal, void (*handler)(int, siginfo_t*, void*))
 {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    if (handler != nullptr) {
+        action.sa_sigaction = handler;
+        action.sa_flags = SA_SIGINFO;
+    } else {
+        action.sa_handler = SIG_DFL;
+    }
     sigaction(signal, &action, nullptr);
 }
 
@@ -36,11 +45,7 @@ TEST(FaultGuardChainDeathTest, AFaultOutsideTheGuardsReachesTheHandlerInstalledB
 {
     EXPECT_EXIT(
         {
-            struct sigaction action;
-            std::memset(&action, 0, sizeof action);
-            action.sa_sigaction = &exitWithSeventySeven;
-            action.sa_flags = SA_SIGINFO;
-            setAction(SIGSEGV, action);
+            setDisposition(SIGSEGV, &exitWithSeventySeven);
             guardOnce();
             crashAsScripted({CrashKind::nullWrite, 0});
             _exit(1);
@@ -52,10 +57,7 @@ TEST(FaultGuardChainDeathTest, AFaultOutsideTheGuardsGetsTheDefaultActionWhenTha
 {
     EXPECT_EXIT(
         {
-            struct sigaction action;
-            std::memset(&action, 0, sizeof action);
-            action.sa_handler = SIG_DFL;
-            setAction(SIGFPE, action);
+            setDisposition(SIGFPE, nullptr);
             guardOnce();
             crashAsScripted({CrashKind::divideByZero, 0});
             _exit(1);
@@ -67,10 +69,7 @@ TEST(FaultGuardChainDeathTest, ASentSignalOutsideTheGuardsGetsTheDefaultActionTo
 {
     EXPECT_EXIT(
         {
-            struct sigaction action;
-            std::memset(&action, 0, sizeof action);
-            action.sa_handler = SIG_DFL;
-            setAction(SIGBUS, action);
+            setDisposition(SIGBUS, nullptr);
             guardOnce();
             raise(SIGBUS);
             _exit(1);
@@ -82,11 +81,7 @@ TEST(FaultGuardChainDeathTest, InsideAGuardTheFaultIsTheGuardsEvenWithAHandlerBe
 {
     EXPECT_EXIT(
         {
-            struct sigaction action;
-            std::memset(&action, 0, sizeof action);
-            action.sa_sigaction = &exitWithSeventySeven;
-            action.sa_flags = SA_SIGINFO;
-            setAction(SIGSEGV, action);
+            setDisposition(SIGSEGV, &exitWithSeventySeven);
             GuardedFault fault;
             auto write = [] { crashAsScripted({CrashKind::nullWrite, 0}); };
             _exit(!runGuarded(write, fault) && std::strcmp(fault.name, "SIGSEGV") == 0 ? 0 : 1);
