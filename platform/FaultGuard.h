@@ -6,9 +6,11 @@
 // with its stack usable again after an overflow.
 //
 // What the code handles itself stays its own: on Windows the guard is a
-// frame-based handler, asked only after the code's own handlers declined; on
-// Linux the guard's signal handlers are installed on the first guarded call,
-// so handlers that code installs later come first. A fault outside every
+// frame-based handler, asked only after the code's own handlers declined
+// (but for a stack overflow that left too little stack to ask them, which
+// the guard takes at once); on Linux the guard's signal handlers are
+// installed on the first guarded call, so handlers that code installs later
+// come first. A fault outside every
 // guard goes on to whatever handled it before (on Linux the previous signal
 // disposition, the default action included).
 //
