@@ -1,10 +1,12 @@
 # Packages the build twice with scripts/package and checks the archives:
 # the same bytes both times, exactly the expected entries in sorted order
-# under one top folder, no source or build path inside a shipped file, and
+# under one top folder, no source or build path inside a shipped file
+# (unless SOURCE_PATHS_INSIDE: a sanitizer build), and
 # a library whose debug link finds the debug archive's file.
 cmake_minimum_required(VERSION 3.25)
 # Run as: cmake -DSOURCE=... -DBUILD=... -DOUT=... -DNAME=osv_ifilter64-0.1.0-win64 -DEXTENSION=zip
-#   "-DFILES=a;b" -DLIBRARY=bin/osv_ifilter64.dll -DNM=... -DADDR2LINE=... -P CheckPackage.cmake
+#   "-DFILES=a;b" -DLIBRARY=bin/osv_ifilter64.dll -DNM=... -DADDR2LINE=... [-DSOURCE_PATHS_INSIDE=ON]
+#   -P CheckPackage.cmake
 
 function(fail)
     string(JOIN "" message ${ARGN})
@@ -52,14 +54,16 @@ foreach(archive IN LISTS archives)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${OUT}/first/${archive}" WORKING_DIRECTORY "${unpacked}")
 endforeach()
 
-string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" source_pattern "${SOURCE}")
-foreach(shipped IN LISTS FILES)
-    file(STRINGS "${unpacked}/${NAME}/${shipped}" paths REGEX "${source_pattern}")
-    if(paths)
-        list(GET paths 0 first)
-        fail("${shipped} names a build path: ${first}")
-    endif()
-endforeach()
+if(NOT SOURCE_PATHS_INSIDE)
+    string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" source_pattern "${SOURCE}")
+    foreach(shipped IN LISTS FILES)
+        file(STRINGS "${unpacked}/${NAME}/${shipped}" paths REGEX "${source_pattern}")
+        if(paths)
+            list(GET paths 0 first)
+            fail("${shipped} names a build path: ${first}")
+        endif()
+    endforeach()
+endif()
 
 # addr2line follows the debug link (and checks its CRC) to the file beside
 # the library; without that file the library alone knows no lines.
