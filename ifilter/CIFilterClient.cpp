@@ -9,16 +9,15 @@
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
+#include "isolation/CHostFilter.h"
+#include "isolation/FilterIsolation.h"
 #include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
 
 namespace {
 
-constexpr ULONG initFlags = IFILTER_INIT_HARD_LINE_BREAKS | IFILTER_INIT_APPLY_INDEX_ATTRIBUTES |
-                            IFILTER_INIT_APPLY_OTHER_ATTRIBUTES | IFILTER_INIT_SEARCH_LINKS |
-                            IFILTER_INIT_FILTER_OWNED_VALUE_OK;
-static_assert(initFlags == 0x2B2, "IFilter::Init flags");
+static_assert(CIFilterClient::initFlags == 0x2B2, "IFilter::Init flags");
 
 // The storage property set, whose GUID the chunk dump labels.
 const GUID storagePropertySet = {
@@ -129,7 +128,8 @@ bool CIFilterClient::open(const char* fileName)
     DWideString widePath(fileName);
     m_fileName.assign(fileName);
     logText("LoadIFilter", m_fileName.text());
-    const LoadIFilterFunction loadIFilter = loadIFilterFunction();
+    // In a filter host when filters are isolated; the loop is the same.
+    const LoadIFilterFunction loadIFilter = filtersIsolated() ? &loadIFilterInHost : loadIFilterFunction();
     const LPCWSTR path = widePath.text();
     void* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
