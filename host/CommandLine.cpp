@@ -50,6 +50,15 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
             *flag = true;
             continue;
         }
+        bool usedNext = false;
+        std::string error;
+        const std::string* next = i + 1 < arguments.size() ? &arguments[i + 1] : nullptr;
+        if (takeFilterIsolationOption(name, hasInlineValue ? &inlineValue : nullptr, next, usedNext,
+                                      m_options.isolation, error)) {
+            if (!error.empty()) return fail(error);
+            if (usedNext) ++i;
+            continue;
+        }
         std::string value;
         if (name == "--format") {
             if (!takeValue(arguments, i, inlineValue, hasInlineValue, value)) return false;
@@ -76,7 +85,8 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
 
 std::string CommandLine::usage()
 {
-    return "usage: osvconvert [--format CODE|NAME] [--plugin PATH] [-o FILE] [--log] [--info] FILE\n"
+    return "usage: osvconvert [--format CODE|NAME] [--plugin PATH] [-o FILE] [--log] [--info]\n"
+           "                  [--isolate] [--timeout MS] FILE\n"
            "       osvconvert [--plugin PATH] --version\n"
            "\n"
            "Converts FILE through the plug-in library, as the engine does, and writes\n"
@@ -88,6 +98,8 @@ std::string CommandLine::usage()
            "  -o, --output FILE   write the text to FILE instead of standard output\n"
            "  --log               the plug-in's debug log on standard error\n"
            "  --info              the document information on standard error afterwards\n"
+           "  --isolate           run the filter in a filter host process (OSV_ISOLATE_FILTERS=1)\n"
+           "  --timeout MS        bound of every call into a filter host (OSV_FILTER_TIMEOUT_MS)\n"
            "  --version           the versions of osvconvert and of the plug-in library\n"
            "  -h, --help          this text\n"
            "\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/FilterIsolationOptions.h"
+
 struct CommandOptions {
     std::int32_t outputFormat = 0;
     std::string plugin;  // empty: the library beside the program
@@ -13,6 +15,7 @@ struct CommandOptions {
     bool info = false;
     bool help = false;
     bool version = false;
+    FilterIsolationOptions isolation;
     std::string file;
 };
 

@@ -113,6 +113,7 @@ int main()
     EngineFileStream input;
     if (!input.open(options.file)) return report(exitUnreadableInput, input.error());
 
+    applyFilterIsolationOptions(options.isolation);
     PluginLibrary plugin(pluginPath);
     if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
 

@@ -70,6 +70,21 @@ CommandOptions with(std::int32_t format, const char* plugin, const char* output,
     return options;
 }
 
+CommandOptions isolated(std::uint32_t timeoutMs, const char* file)
+{
+    CommandOptions options = with(0, "", "", false, false, file);
+    options.isolation.isolate = true;
+    options.isolation.timeoutMs = timeoutMs;
+    return options;
+}
+
+CommandOptions timeoutOnly(std::uint32_t timeoutMs, const char* file)
+{
+    CommandOptions options = with(0, "", "", false, false, file);
+    options.isolation.timeoutMs = timeoutMs;
+    return options;
+}
+
 CommandOptions helpOnly()
 {
     CommandOptions options;
@@ -104,6 +119,8 @@ TEST_P(Arguments, MakeTheCommandOrSayWhyNot)
     EXPECT_EQ(got.help, c.options.help);
     EXPECT_EQ(got.version, c.options.version);
     EXPECT_EQ(got.file, c.options.file);
+    EXPECT_EQ(got.isolation.isolate, c.options.isolation.isolate);
+    EXPECT_EQ(got.isolation.timeoutMs, c.options.isolation.timeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"MissingOutput", {"a", "-o"}, CommandOptions(), "-o needs a value"},
         ArgumentsCase{"EmptyOutput", {"a", "--output="}, CommandOptions(), "--output needs a file name"},
         ArgumentsCase{"EmptyPlugin", {"a", "--plugin="}, CommandOptions(), "--plugin needs a path"},
-        ArgumentsCase{"FlagWithValue", {"a", "--log=yes"}, CommandOptions(), "--log takes no value"}),
+        ArgumentsCase{"FlagWithValue", {"a", "--log=yes"}, CommandOptions(), "--log takes no value"},
+        ArgumentsCase{"Isolate", {"--isolate", "d"}, isolated(0, "d"), ""},
+        ArgumentsCase{"IsolateWithTimeout", {"--isolate", "--timeout", "250", "d"}, isolated(250, "d"), ""},
+        ArgumentsCase{"TimeoutInline", {"d", "--timeout=60000"}, timeoutOnly(60000, "d"), ""},
+        ArgumentsCase{
+            "IsolateWithValue", {"--isolate=yes", "d"}, CommandOptions(), "--isolate takes no value"},
+        ArgumentsCase{"TimeoutMissing", {"d", "--timeout"}, CommandOptions(), "--timeout needs a value"},
+        ArgumentsCase{"TimeoutNotANumber",
+                      {"--timeout", "soon", "d"},
+                      CommandOptions(),
+                      "--timeout needs a number of milliseconds from 1 to 2147483647, not \"soon\""},
+        ArgumentsCase{"TimeoutZero",
+                      {"--timeout=0", "d"},
+                      CommandOptions(),
+                      "--timeout needs a number of milliseconds from 1 to 2147483647, not \"0\""}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
