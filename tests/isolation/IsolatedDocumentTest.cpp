@@ -1,0 +1,237 @@
+// Filters in filter hosts, through the built library as the engine drives
+// it, with OSV_ISOLATE_FILTERS=1 and a call timeout of 400 ms (set before
+// the library loads): a filter that crashes in each call or hangs in it
+// gives a null handle (load, Init) or the text before in a finished
+// document, one log line saying what became of its host, no zombie, and a
+// next document that converts; a host killed from outside while idle or in
+// the middle of a document; a file without a filter; threads converting at
+// once, each with hosts of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "PluginHarness.h"
+#include "converter/ScriptFilterInstalled.h"
+#include "platform/Platform.h"
+#include "support/ExpectedFaults.h"
+#include "support/HostProcesses.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+constexpr std::int32_t htmlCode = 0;
+const std::string timedOut = "timed out after 400 ms";
+
+// Read by the library when it loads, at its first use in a test.
+const bool isolationSet = [] {
+    _putenv_s("OSV_ISOLATE_FILTERS", "1");
+    _putenv_s("OSV_FILTER_TIMEOUT_MS", "400");
+    return true;
+}();
+
+// A call, a script with "%" where the line that breaks it goes, and the
+// script that ends where the broken call ends the document; none for a
+// document that does not open.
+struct CallCase {
+    const char* label;
+    const char* call;  // in the directive
+    const char* name;  // in the log line
+    const char* breaking;
+    const char* endsThere;
+};
+
+const CallCase callCases[] = {
+    {"Load", "load", "LoadIFilter", "%\nchunk text none\ntext one\n", nullptr},
+    {"Init", "init", "Init", "%\nchunk text none\ntext one\n", nullptr},
+    {"GetChunk", "get-chunk", "GetChunk", "chunk text none\ntext one\n%\nchunk text eop\ntext two\n",
+     "chunk text none\ntext one\n"},
+    {"GetText", "get-text", "GetText", "chunk text none\ntext one\nchunk text eop\ntext two\n%\ntext three\n",
+     "chunk text none\ntext one\nchunk text eop\ntext two\n"},
+    {"GetValue", "get-value", "GetValue",
+     "chunk text none\ntext one\nchunk value none propid=2\nvalue LPWSTR Title\nchunk value none propid=4\n"
+     "%\nvalue LPWSTR Author\nchunk text eop\ntext two\n",
+     "chunk text none\ntext one\nchunk value none propid=2\nvalue LPWSTR Title\n"},
+    {"Release", "release", "Release", "chunk text none\ntext one\nchunk text eop\ntext two\n%\n",
+     "chunk text none\ntext one\nchunk text eop\ntext two\n"},
+};
+
+// What breaks the call: a fault, or a hang; and what the log says of it.
+struct BreakCase {
+    std::string label;
+    std::string directive;  // "crash <call> null-write", "hang <call>": <call> stands for the call
+    std::string what;       // "ended: SIGSEGV", "timed out after 400 ms"
+};
+
+std::string replaced(std::string text, const std::string& mark, const std::string& by)
+{
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), by);
+    return text;
+}
+
+class IsolatedDocuments : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(plugin().isLoaded()) << plugin().error(); }
+    void TearDown() override { expectNoZombie(); }
+
+    // The whole conversion of a document whose file holds script; "(no
+    // handle)" when it does not open.
+    std::string convert(const std::string& name, const std::string& script, std::int32_t code = htmlCode)
+    {
+        EngineDocument doc(m_folder.write(name, script), script, code);
+        void* opened = doc.open();
+        if (opened == nullptr) return "(no handle)";
+        Handle handle(opened);
+        return readToEnd(handle.get());
+    }
+
+    static void expectNoZombie()
+    {
+        for (const HostProcess& host : hostProcesses()) EXPECT_FALSE(host.zombie) << "host " << host.id;
+    }
+
+    ScratchFolder m_folder{"isolated"};
+    ScriptFilterInstalled m_filter;
+};
+
+class BrokenCalls : public IsolatedDocuments,
+                    public ::testing::WithParamInterface<std::tuple<CallCase, BreakCase>> {};
+
+TEST_P(BrokenCalls, EndTheHostAndTheDocumentWithTheTextBefore)
+{
+    const CallCase& call = std::get<0>(GetParam());
+    const BreakCase& broken = std::get<1>(GetParam());
+    const std::string directive = replaced(broken.directive, "<call>", call.call);
+    const std::string expectedLine = "Filter host " + broken.what + " in " + call.name;
+    std::string converted;
+    std::vector<std::string> lines;
+    {
+        PluginLog log;
+        converted = convert("broken.cks", replaced(call.breaking, "%", directive));
+        lines = log.messages();
+    }
+    EXPECT_EQ(countLines(lines, expectedLine), 1) << expectedLine;
+    if (call.endsThere == nullptr) {
+        EXPECT_EQ(converted, "(no handle)");
+    } else {
+        EXPECT_EQ(converted, convert("ends-there.cks", call.endsThere));
+    }
+    // The broken host is gone; the next document gets another.
+    expectNoZombie();
+    const std::string healthy = convert("healthy.cks", "chunk text none\ntext one\n");
+    EXPECT_NE(healthy.find("one"), std::string::npos) << healthy;
+}
+
+std::vector<std::tuple<CallCase, BreakCase>> brokenCases()
+{
+    std::vector<BreakCase> breaks;
+    for (const ExpectedFault& fault : expectedFaults()) {
+        breaks.push_back({fault.label, "crash <call> " + fault.directive, "ended: " + fault.name});
+    }
+    breaks.push_back({"Hang", "hang <call>", timedOut});
+    std::vector<std::tuple<CallCase, BreakCase>> cases;
+    for (const CallCase& call : callCases) {
+        for (const BreakCase& broken : breaks) {
+            // The COM server on Windows answers E_FAIL for a C++ exception in the load.
+            if (std::string(call.label) != "Load" || broken.label != "CxxThrow")
+                cases.emplace_back(call, broken);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenCalls, ::testing::ValuesIn(brokenCases()),
+                         [](const ::testing::TestParamInfo<std::tuple<CallCase, BreakCase>>& info) {
+                             return std::string(std::get<0>(info.param).label) +
+                                    std::get<1>(info.param).label;
+                         });
+
+TEST_F(IsolatedDocuments, AFileWithoutAFilterIsDeclinedAsInProcess)
+{
+    PluginLog log;
+    const std::string path = m_folder.write("unknown.nofilter", "text");
+    EngineDocument doc(path, "text", htmlCode);
+    EXPECT_EQ(doc.open(), nullptr);
+    const std::vector<std::string> lines = log.messages();
+    EXPECT_EQ(countLines(lines, "Open returned REGDB_E_CLASSNOTREG(0x80040154) " + path), 1);
+    EXPECT_EQ(countLines(lines, "IFilter client could not be constructed"), 1);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("Filter host"), std::string::npos) << line;
+}
+
+TEST_F(IsolatedDocuments, AHostKilledWhileIdleIsReplaced)
+{
+    ASSERT_EQ(convert("first.cks", "chunk text none\ntext first\n").find("first") == std::string::npos,
+              false);
+    std::vector<HostProcess> idle = hostProcesses();
+    ASSERT_FALSE(idle.empty());
+    for (const HostProcess& host : idle) killProcess(host.id);
+    for (const HostProcess& host : idle) ASSERT_TRUE(waitForProcessEnd(host.id, 5000));
+    PluginLog log;
+    const std::string second = convert("second.cks", "chunk text none\ntext second\n");
+    EXPECT_NE(second.find("second"), std::string::npos) << second;
+    EXPECT_GE(countLines(log.messages(), "Filter host ended while idle: signal SIGKILL"), 1);
+}
+
+TEST_F(IsolatedDocuments, AHostKilledInTheMiddleOfADocumentEndsIt)
+{
+    // The host hangs after the first piece; killed from outside long before the timeout.
+    const std::string script = "chunk text none\ntext one\nhang get-text\ntext two\n";
+    std::thread killer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (const HostProcess& host : hostProcesses()) killProcess(host.id);
+    });
+    std::string converted;
+    std::vector<std::string> lines;
+    {
+        PluginLog log;
+        converted = convert("killed.cks", script);
+        lines = log.messages();
+    }
+    killer.join();
+    EXPECT_EQ(countLines(lines, "Filter host ended: signal SIGKILL in GetText"), 1);
+    EXPECT_EQ(converted, convert("ends-there.cks", "chunk text none\ntext one\n"));
+}
+
+TEST_F(IsolatedDocuments, ThreadsConvertAtOnceEachWithHostsOfItsOwn)
+{
+    constexpr int threadCount = 16;
+    constexpr int documentsPerThread = 6;
+    std::vector<std::string> scripts, expected, paths;
+    for (int t = 0; t < threadCount; ++t) {
+        scripts.push_back("chunk text none\ntext thread " + std::to_string(t) +
+                          "\nchunk text eop\ntext end\n");
+        expected.push_back(convert("expected" + std::to_string(t) + ".cks", scripts.back()));
+        paths.push_back(m_folder.write("doc" + std::to_string(t) + ".cks", scripts.back()));
+    }
+    const std::string crash =
+        "chunk text none\ntext before\ncrash get-chunk null-write\nchunk text eop\ntext after\n";
+    const std::string crashPath = m_folder.write("crash.cks", crash);
+    const std::string crashExpected = convert("crash-expected.cks", "chunk text none\ntext before\n");
+    std::vector<int> wrong(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < documentsPerThread; ++i) {
+                const bool crashing = (i + t) % 3 == 0;
+                EngineDocument doc(crashing ? crashPath : paths[t], crashing ? crash : scripts[t], htmlCode);
+                void* opened = doc.open();
+                if (opened == nullptr) {
+                    ++wrong[t];
+                    continue;
+                }
+                const std::string text = readToEnd(opened);
+                viewer().destroyFn(opened);
+                if (text != (crashing ? crashExpected : expected[t])) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    EXPECT_LE(hostProcesses().size(), static_cast<std::size_t>(threadCount));
+}
+
+}  // namespace
