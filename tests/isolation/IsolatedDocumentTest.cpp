@@ -173,7 +173,7 @@ TEST_F(IsolatedDocuments, AHostKilledWhileIdleIsReplaced)
     PluginLog log;
     const std::string second = convert("second.cks", "chunk text none\ntext second\n");
     EXPECT_NE(second.find("second"), std::string::npos) << second;
-    EXPECT_GE(countLines(log.messages(), "Filter host ended while idle: signal SIGKILL"), 1);
+    EXPECT_GE(countLines(log.messages(), std::string("Filter host ended while idle: ") + killedHostEnd()), 1);
 }
 
 TEST_F(IsolatedDocuments, AHostKilledInTheMiddleOfADocumentEndsIt)
@@ -192,7 +192,7 @@ TEST_F(IsolatedDocuments, AHostKilledInTheMiddleOfADocumentEndsIt)
         lines = log.messages();
     }
     killer.join();
-    EXPECT_EQ(countLines(lines, "Filter host ended: signal SIGKILL in GetText"), 1);
+    EXPECT_EQ(countLines(lines, std::string("Filter host ended: ") + killedHostEnd() + " in GetText"), 1);
     EXPECT_EQ(converted, convert("ends-there.cks", "chunk text none\ntext one\n"));
 }
 

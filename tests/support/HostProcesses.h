@@ -16,5 +16,7 @@ std::vector<HostProcess> hostProcesses(std::uint32_t parentId = 0);
 bool processRuns(std::uint32_t id);
 // Ends the process id from outside, as an administrator would.
 void killProcess(std::uint32_t id);
+// How the library describes a host that killProcess ended: "signal SIGKILL".
+const char* killedHostEnd();
 // Waits up to timeoutMs for the process to end; true when it did.
 bool waitForProcessEnd(std::uint32_t id, int timeoutMs);

@@ -77,3 +77,8 @@ bool waitForProcessEnd(std::uint32_t id, int timeoutMs)
     }
     return true;
 }
+
+const char* killedHostEnd()
+{
+    return "signal SIGKILL";
+}
