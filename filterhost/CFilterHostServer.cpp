@@ -29,14 +29,14 @@ std::uint32_t unitsToSend(const WCHAR* text, ULONG count)
 
 }  // namespace
 
-CFilterHostServer::CFilterHostServer(DHostChannel& channel) : m_channel(channel)
+CFilterHostServer::CFilterHostServer(DHostChannel& channel) : m_channel(channel), m_outbox(channel)
 {
     std::memset(&m_chunk, 0, sizeof m_chunk);
 }
 
 bool CFilterHostServer::sendFrame(const unsigned char* frame, std::size_t bytes)
 {
-    return m_channel.write(frame, bytes);
+    return m_outbox.add(frame, bytes);
 }
 
 bool CFilterHostServer::send()
@@ -47,6 +47,8 @@ bool CFilterHostServer::send()
 bool CFilterHostServer::readRequest(std::uint32_t& kind)
 {
     unsigned char header[host_protocol::headerBytes];
+    // Everything answered leaves before the host waits.
+    if (!m_outbox.flush()) return false;
     if (m_started) m_idleTimer.idle();
     if (!m_channel.read(header, sizeof header)) return false;
     m_idleTimer.busy();
@@ -99,11 +101,14 @@ template <typename Body>
 void CFilterHostServer::callFilter(Call call, Body& body)
 {
     GuardedFault fault;
-    if (!runGuarded(body, fault)) {
+    m_outbox.callStarted();
+    const bool returned = runGuarded(body, fault);
+    m_outbox.callEnded();
+    if (!returned) {
         m_writer.begin(Kind::fault);
         m_writer.putU32(static_cast<std::uint32_t>(call));
         m_writer.putCounted(fault.name, static_cast<std::uint32_t>(std::strlen(fault.name)));
-        send();
+        if (send()) m_outbox.flush();
         std::_Exit(endedAfterFault);
     }
     const std::uint64_t peak = peakMemoryBytes();
@@ -111,7 +116,7 @@ void CFilterHostServer::callFilter(Call call, Body& body)
         m_writer.begin(Kind::overLimit);
         m_writer.putU32(static_cast<std::uint32_t>(call));
         m_writer.putU64(peak);
-        send();
+        if (send()) m_outbox.flush();
         std::_Exit(endedOverLimit);
     }
 }
@@ -153,7 +158,9 @@ bool CFilterHostServer::serveLoad()
     m_writer.begin(Kind::initialized);
     m_writer.putI32(initResult);
     m_writer.putU32(filterFlags);
-    return send();
+    if (!send()) return false;
+    // After a successful Init the chunk loop asks for chunks: read them ahead.
+    return FAILED(initResult) || serveChunks();
 }
 
 bool CFilterHostServer::serveChunks()
@@ -173,6 +180,9 @@ bool CFilterHostServer::serveChunks()
         };
         callFilter(Call::getChunk, getChunk);
         if (!send()) return false;
+        // The chunk loop ends at these two and releases the filter next;
+        // after other failures it may ask again.
+        if (result == FILTER_E_END_OF_CHUNKS || result == E_FAIL) return serveRelease();
         if (FAILED(result)) return true;
         std::uint32_t flags = 0;
         std::memcpy(&flags, &chunk->flags, sizeof flags);

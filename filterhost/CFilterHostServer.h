@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filterhost/CFrameOutbox.h"
 #include "filterhost/CIdleTimer.h"
 #include "isolation/HostProtocol.h"
 #include "platform/HostChannel.h"
@@ -34,8 +35,10 @@ public:
     int run();
 
 protected:
-    // Sends one whole frame; false when the library is gone.
+    // Sends one whole frame (through the outbox); false when the library is gone.
     virtual bool sendFrame(const unsigned char* frame, std::size_t bytes);
+    // Sends the frames gathered so far.
+    bool flushFrames() { return m_outbox.flush(); }
 
 private:
     bool readRequest(std::uint32_t& kind);
@@ -52,6 +55,7 @@ private:
     bool send();
 
     DHostChannel& m_channel;
+    CFrameOutbox m_outbox;
     host_protocol::CHostMessageWriter m_writer;
     std::vector<unsigned char> m_request;
     CIdleTimer m_idleTimer;

@@ -81,10 +81,11 @@ CHostFilter::CHostFilter(FilterHostPool& pool, CFilterHost* host, ULONG initFlag
 CHostFilter::~CHostFilter()
 {
     if (!m_broken && skipReadAhead("Release")) {
-        m_host->writer().begin(Kind::release);
+        // The host released the filter after the loop's end by itself.
+        if (!m_released) m_host->writer().begin(Kind::release);
         const unsigned char* payload = nullptr;
         std::uint32_t size = 0;
-        if (m_host->send() && m_host->receive(Kind::released, payload, size)) {
+        if ((m_released || m_host->send()) && m_host->receive(Kind::released, payload, size)) {
             CHostMessageReader reader(payload, size);
             std::uint64_t peak = 0;
             if (reader.getU64(peak) && reader.atEnd()) {
@@ -134,7 +135,10 @@ bool CHostFilter::skipReadAhead(const char* call)
             // Until the chunk call that failed, where the host stopped.
             m_textOpen = false;
             m_valuePending = false;
-            if (FAILED(result)) m_readingAhead = false;
+            if (FAILED(result)) {
+                m_readingAhead = false;
+                m_released = result == FILTER_E_END_OF_CHUNKS || result == E_FAIL;
+            }
         } else {
             m_host->failProtocol("a frame out of order");
             fail(call);
@@ -161,6 +165,7 @@ HRESULT CHostFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC*
         return fail("Init");
     }
     if (pFlags != nullptr) *pFlags = flags;
+    m_readingAhead = SUCCEEDED(result);
     return result;
 }
 
@@ -169,6 +174,8 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
     if (m_broken) return E_FAIL;
     if (pStat == nullptr) return E_INVALIDARG;
     if (!m_initialised) return FILTER_E_ACCESS;
+    // After the loop's end the host has released the filter: the end again.
+    if (m_released) return m_chunksEnd;
     if (m_textOpen || m_valuePending) {
         // What the chunk before left unread; the host is on to this chunk.
         const bool ahead = m_readingAhead;
@@ -201,6 +208,8 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
     m_valueEnd = FILTER_E_NO_VALUES;
     if (FAILED(result)) {
         m_readingAhead = false;
+        m_released = result == FILTER_E_END_OF_CHUNKS || result == E_FAIL;
+        m_chunksEnd = result;
         return result;
     }
     std::uint32_t flags = 0;

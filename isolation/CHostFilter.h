@@ -1,9 +1,10 @@
 // The library's side of a filter in a host: an IFilter of ours that
 // forwards each call to the host, so that the chunk loop runs as it does in
-// process. The host runs Init with the load, and reads ahead what the loop
-// asks after each successful chunk (its text pieces, or its value, and the
-// next chunk); the calls here take the answers in order from the host's
-// frames, with the same units, results and values as the filter's own.
+// process. The host runs Init with the load and reads ahead what the loop
+// asks next (isolation/HostProtocol.h): the chunks, their text pieces or
+// values, and the release after the loop's end; the calls here take the
+// answers in order from the host's frames, with the same units, results and
+// values as the filter's own.
 // When the host fails, its failure is logged once, this call and every
 // later one answer E_FAIL, and the host is ended; the next document gets
 // another.
@@ -48,8 +49,11 @@ private:
     const ULONG m_initFlags;
     bool m_initialised = false;
     bool m_broken = false;
-    // The host reads ahead: a chunk call succeeded and none has failed since.
+    // The host reads ahead: Init or a chunk call succeeded, none has failed since.
     bool m_readingAhead = false;
+    // The chunk loop's end: the host released the filter after it.
+    bool m_released = false;
+    HRESULT m_chunksEnd = S_OK;
     bool m_textOpen = false;
     HRESULT m_textEnd = FILTER_E_NO_TEXT;
     bool m_valuePending = false;

@@ -6,13 +6,17 @@
 //
 // A conversation: the library sends start, the host answers ready. Then per
 // document: load, answered by loaded and, when a filter loaded, by
-// initialized (the host runs Init at once, with the flags given); getChunk, answered by a chunk
-// and, after a successful chunk, by what the chunk loop asks next, read
-// ahead: the text pieces of a text chunk up to the piece that ends its text,
-// or the value of a value chunk, then the next chunk, until a chunk call
-// fails; release, answered by released. A host that faults in a call sends
-// fault instead of that call's answer, one that passes its memory limit
-// sends overLimit after the call; either then ends.
+// initialized (the host runs Init at once, with the flags given). After a
+// successful Init the host reads ahead what the chunk loop asks, in its
+// order: a chunk and, after a successful chunk, the text pieces of a text
+// chunk up to the piece that ends its text, or the value of a value chunk,
+// then the next chunk; until a chunk call fails. After a failure that ends
+// the loop (FILTER_E_END_OF_CHUNKS, E_FAIL) it releases the filter, which
+// the loop does next, and sends released; after another it waits for
+// getChunk, which reads ahead again, or release, answered by released. A
+// host that faults in a call sends fault instead of that call's answer,
+// one that passes its memory limit sends overLimit instead; either then
+// ends.
 #pragma once
 
 #include <cstddef>

@@ -107,8 +107,10 @@ bool endWithParent(std::uint32_t parentId)
 
 std::uint64_t peakMemoryBytes()
 {
+    // The peak resident set is the process's for either form; the thread's
+    // form spares the kernel adding up the times of every thread.
     rusage usage;
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 

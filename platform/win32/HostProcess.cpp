@@ -10,6 +10,7 @@
 #include <new>
 
 #include "PlatformSurface.h"
+#include "text/DInlineString.h"
 #include "text/DWideString.h"
 
 struct DHostProcessState {
@@ -134,6 +135,8 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
         commandLine.appendInt64(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hostWrite)));
         DWideString wideProgram(program);
         DWideString wideLine(commandLine.text());
+        // The system may write into the command line: our own buffer.
+        LPWSTR line = const_cast<LPWSTR>(wideLine.text());
         STARTUPINFOEXW startup;
         std::memset(&startup, 0, sizeof startup);
         startup.StartupInfo.cb = sizeof startup;
@@ -141,12 +144,12 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
         const DWORD flags = CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
         HANDLE token = restrictedToken();
         ok = token != nullptr &&
-             CreateProcessAsUserW(token, wideProgram.text(), wideLine.text(), nullptr, nullptr, TRUE, flags,
+             CreateProcessAsUserW(token, wideProgram.text(), line, nullptr, nullptr, TRUE, flags,
                                   nullptr, nullptr, &startup.StartupInfo, &created);
         if (!ok) {
             // Without a restricted token (the system gives none, or refuses
             // it for this process) the host runs with the engine's own.
-            ok = CreateProcessW(wideProgram.text(), wideLine.text(), nullptr, nullptr, TRUE, flags, nullptr,
+            ok = CreateProcessW(wideProgram.text(), line, nullptr, nullptr, TRUE, flags, nullptr,
                                 nullptr, &startup.StartupInfo, &created);
         }
         if (token != nullptr) CloseHandle(token);

@@ -69,6 +69,7 @@ private:
             setWord(out, payload, 99);
         } else if (kind == Kind::chunk && m_mode == "half-frame") {
             CFilterHostServer::sendFrame(out.data(), out.size() / 2);
+            flushFrames();
             std::_Exit(5);
         } else {
             return false;
