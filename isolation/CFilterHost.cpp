@@ -15,10 +15,15 @@ constexpr std::size_t initialBuffer = 256 * 1024;
 // Time a host that closed its channel gets to end by itself, so that its
 // own exit status is what the log shows.
 constexpr std::uint32_t endGraceMs = 1000;
+// A process start on a busy machine can take longer than a call may.
+constexpr std::uint32_t startBoundMs = 10000;
 
 }  // namespace
 
-CFilterHost::CFilterHost(const FilterIsolationSettings& settings) : m_settings(settings) {}
+CFilterHost::CFilterHost(const FilterIsolationSettings& settings)
+    : m_settings(settings), m_waitMs(settings.timeoutMs)
+{
+}
 
 CFilterHost::~CFilterHost()
 {
@@ -44,7 +49,10 @@ bool CFilterHost::start(const char* program)
     m_writer.putU32(m_settings.idleMs);
     const unsigned char* payload = nullptr;
     std::uint32_t length = 0;
-    if (!send() || !receive(Kind::ready, payload, length)) return false;
+    m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
+    const bool ready = send() && receive(Kind::ready, payload, length);
+    m_waitMs = m_settings.timeoutMs;
+    if (!ready) return false;
     host_protocol::CHostMessageReader reader(payload, length);
     std::uint32_t version = 0, processId = 0;
     if (!reader.getU32(version) || !reader.getU32(processId) || !reader.atEnd()) {
@@ -142,11 +150,11 @@ bool CFilterHost::receive(std::uint32_t& kind, const unsigned char*& payload, st
         }
         makeRoom(wanted);
         std::size_t received = 0;
-        switch (m_process.read(m_buffer + m_filled, m_capacity - m_filled, m_settings.timeoutMs, received)) {
+        switch (m_process.read(m_buffer + m_filled, m_capacity - m_filled, m_waitMs, received)) {
         case DHostProcess::ReadResult::data: m_filled += received; break;
         case DHostProcess::ReadResult::timedOut: {
             DString80 what;
-            what.appendUInt(m_settings.timeoutMs);
+            what.appendUInt(m_waitMs);
             what.append(" ms");
             fail("timed out after ", what.text());
             return false;

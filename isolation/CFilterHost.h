@@ -20,8 +20,9 @@ public:
     CFilterHost(const CFilterHost&) = delete;
     CFilterHost& operator=(const CFilterHost&) = delete;
 
-    // Starts program and exchanges the start frames; false when that fails,
-    // with the reason in failure().
+    // Starts program and exchanges the start frames, within the call
+    // timeout or 10 s, whichever is longer; false when that fails, with the
+    // reason in failure().
     bool start(const char* program);
 
     // The frame to send next.
@@ -72,6 +73,8 @@ private:
     bool makeRoom(std::size_t bytes);
 
     const FilterIsolationSettings m_settings;
+    // How long a receive waits.
+    std::uint32_t m_waitMs;
     DHostProcess m_process;
     host_protocol::CHostMessageWriter m_writer;
     unsigned char* m_buffer = nullptr;

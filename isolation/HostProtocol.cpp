@@ -264,9 +264,11 @@ bool getChunk(CHostMessageReader& reader, HRESULT& result, STAT_CHUNK& chunk, WC
             chunk.attribute.psProperty.lpwstr = reinterpret_cast<LPOLESTR>(name);
         }
     }
-    if (!reader.getU32(chunk.idChunkSource) || !reader.getU32(chunk.cwcStartSource) ||
-        !reader.getU32(chunk.cwcLenSource))
-        return false;
+    std::uint32_t source = 0, start = 0, length = 0;
+    if (!reader.getU32(source) || !reader.getU32(start) || !reader.getU32(length)) return false;
+    chunk.idChunkSource = source;
+    chunk.cwcStartSource = start;
+    chunk.cwcLenSource = length;
     result = code;
     return true;
 }

@@ -1,6 +1,6 @@
 // Filters in filter hosts, through the built library as the engine drives
-// it, with OSV_ISOLATE_FILTERS=1 and a call timeout of 400 ms (set before
-// the library loads): a filter that crashes in each call or hangs in it
+// it, with OSV_ISOLATE_FILTERS=1 and a short call timeout (set before the
+// library loads): a filter that crashes in each call or hangs in it
 // gives a null handle (load, Init) or the text before in a finished
 // document, one log line saying what became of its host, no zombie, and a
 // next document that converts; a host killed from outside while idle or in
@@ -24,12 +24,12 @@
 namespace {
 
 constexpr std::int32_t htmlCode = 0;
-const std::string timedOut = "timed out after 400 ms";
+const std::string timedOut = std::string("timed out after ") + isolatedTestTimeoutMs() + " ms";
 
 // Read by the library when it loads, at its first use in a test.
 const bool isolationSet = [] {
     _putenv_s("OSV_ISOLATE_FILTERS", "1");
-    _putenv_s("OSV_FILTER_TIMEOUT_MS", "400");
+    _putenv_s("OSV_FILTER_TIMEOUT_MS", isolatedTestTimeoutMs());
     return true;
 }();
 
@@ -178,20 +178,24 @@ TEST_F(IsolatedDocuments, AHostKilledWhileIdleIsReplaced)
 
 TEST_F(IsolatedDocuments, AHostKilledInTheMiddleOfADocumentEndsIt)
 {
-    // The host hangs after the first piece; killed from outside long before the timeout.
+    // The host hangs after the first piece and is killed from outside once
+    // the library has that piece, long before the timeout.
     const std::string script = "chunk text none\ntext one\nhang get-text\ntext two\n";
-    std::thread killer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        for (const HostProcess& host : hostProcesses()) killProcess(host.id);
-    });
     std::string converted;
     std::vector<std::string> lines;
     {
         PluginLog log;
+        std::thread killer([&log] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (countLines(log.messages(), "Chars:  3 (0x3)") == 0 &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (const HostProcess& host : hostProcesses()) killProcess(host.id);
+        });
         converted = convert("killed.cks", script);
+        killer.join();
         lines = log.messages();
     }
-    killer.join();
     EXPECT_EQ(countLines(lines, std::string("Filter host ended: ") + killedHostEnd() + " in GetText"), 1);
     EXPECT_EQ(converted, convert("ends-there.cks", "chunk text none\ntext one\n"));
 }

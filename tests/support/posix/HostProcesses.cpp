@@ -82,3 +82,8 @@ const char* killedHostEnd()
 {
     return "signal SIGKILL";
 }
+
+const char* isolatedTestTimeoutMs()
+{
+    return "400";
+}

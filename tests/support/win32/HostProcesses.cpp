@@ -52,3 +52,8 @@ const char* killedHostEnd()
 {
     return "exit code 9";
 }
+
+const char* isolatedTestTimeoutMs()
+{
+    return "3000";
+}
