@@ -200,6 +200,25 @@ TEST_F(IsolatedDocuments, AHostKilledInTheMiddleOfADocumentEndsIt)
     EXPECT_EQ(converted, convert("ends-there.cks", "chunk text none\ntext one\n"));
 }
 
+TEST_F(IsolatedDocuments, AHostOutlivesTheThreadThatStartedIt)
+{
+    // Linux sends the parent-death signal when the starting thread ends;
+    // the pooled host stays for the threads after it.
+    std::string first;
+    std::thread starter([&] { first = convert("first.cks", "chunk text none\ntext first\n"); });
+    starter.join();
+    EXPECT_NE(first.find("first"), std::string::npos) << first;
+    const std::vector<HostProcess> before = hostProcesses();
+    ASSERT_FALSE(before.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const HostProcess& host : before) EXPECT_TRUE(processRuns(host.id)) << "host " << host.id;
+    PluginLog log;
+    const std::string second = convert("second.cks", "chunk text none\ntext second\n");
+    EXPECT_NE(second.find("second"), std::string::npos) << second;
+    for (const std::string& line : log.messages())
+        EXPECT_EQ(line.find("Filter host"), std::string::npos) << line;
+}
+
 TEST_F(IsolatedDocuments, ThreadsConvertAtOnceEachWithHostsOfItsOwn)
 {
     constexpr int threadCount = 16;
