@@ -47,10 +47,7 @@ public:
     // named in its report, else callName.
     void logFailure(const char* callName) const;
 
-    std::uint32_t processId() const { return m_process.processId(); }
     bool isRunning() { return m_process.isRunning(); }
-    // Ends it, failed or not.
-    void end() { m_process.end(0); }
 
     void countDocument() { ++m_documents; }
     std::uint32_t documents() const { return m_documents; }

@@ -128,11 +128,3 @@ FilterIsolationSettings FilterHostPool::settings()
     std::lock_guard<std::mutex> guard(m_lock);
     return m_settings;
 }
-
-int FilterHostPool::idleCount()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    int count = 0;
-    for (CFilterHost* host = m_idle; host != nullptr; host = host->nextIdle) ++count;
-    return count;
-}

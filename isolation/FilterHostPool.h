@@ -32,7 +32,6 @@ public:
     void reconfigure(const FilterIsolationSettings& settings);
     // A copy: a host keeps the settings it started with.
     FilterIsolationSettings settings();
-    int idleCount();
 
 private:
     // Unhooks the idle hosts that must not be taken any more; the caller ends them.

@@ -30,12 +30,10 @@ public:
     // system's limit on its memory is systemLimitBytes where the system sets
     // it from outside (Windows). False when it cannot start; error says why.
     bool start(const char* program, std::uint64_t systemLimitBytes, DString& error);
-    bool isStarted() const { return m_state != nullptr; }
 
     // For the host's end of the channel (HostChannel.h's attach): on Windows
     // the event duplicated into it, 0 on Linux.
     std::uint64_t channelToken() const;
-    std::uint32_t processId() const;
 
     // Writes every byte; false when the host is gone.
     bool write(const void* bytes, std::size_t count);

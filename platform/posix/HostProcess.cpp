@@ -140,11 +140,6 @@ std::uint64_t DHostProcess::channelToken() const
     return 0;
 }
 
-std::uint32_t DHostProcess::processId() const
-{
-    return m_state != nullptr ? static_cast<std::uint32_t>(m_state->pid) : 0;
-}
-
 bool DHostProcess::write(const void* bytes, std::size_t count)
 {
     if (m_state == nullptr || m_state->channel < 0) return false;

@@ -20,7 +20,6 @@ struct DHostProcessState {
     HANDLE fromHost = nullptr;
     HANDLE replyEvent = nullptr;
     std::uint64_t token = 0;
-    DWORD processId = 0;
     bool ended = false;
     DWORD exitCode = 0;
 };
@@ -189,7 +188,6 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
     }
     m_state = new DHostProcessState(state);
     m_state->process = created.hProcess;
-    m_state->processId = created.dwProcessId;
     m_state->token = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(eventInHost));
     return true;
 }
@@ -197,11 +195,6 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
 std::uint64_t DHostProcess::channelToken() const
 {
     return m_state != nullptr ? m_state->token : 0;
-}
-
-std::uint32_t DHostProcess::processId() const
-{
-    return m_state != nullptr ? m_state->processId : 0;
 }
 
 bool DHostProcess::write(const void* bytes, std::size_t count)
