@@ -24,12 +24,12 @@
 namespace {
 
 constexpr std::int32_t htmlCode = 0;
-const std::string timedOut = std::string("timed out after ") + isolatedTestTimeoutMs() + " ms";
+const std::string timedOut = std::string("timed out after ") + OSV_ISOLATED_TEST_TIMEOUT_MS + " ms";
 
 // Read by the library when it loads, at its first use in a test.
 const bool isolationSet = [] {
     _putenv_s("OSV_ISOLATE_FILTERS", "1");
-    _putenv_s("OSV_FILTER_TIMEOUT_MS", isolatedTestTimeoutMs());
+    _putenv_s("OSV_FILTER_TIMEOUT_MS", OSV_ISOLATED_TEST_TIMEOUT_MS);
     return true;
 }();
 

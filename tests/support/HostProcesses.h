@@ -18,8 +18,5 @@ bool processRuns(std::uint32_t id);
 void killProcess(std::uint32_t id);
 // How the library describes a host that killProcess ended: "signal SIGKILL".
 const char* killedHostEnd();
-// The call timeout of the isolated tests: short, but long enough for a
-// healthy filter's load on this platform under a busy test run.
-const char* isolatedTestTimeoutMs();
 // Waits up to timeoutMs for the process to end; true when it did.
 bool waitForProcessEnd(std::uint32_t id, int timeoutMs);

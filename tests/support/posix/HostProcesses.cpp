@@ -82,8 +82,3 @@ const char* killedHostEnd()
 {
     return "signal SIGKILL";
 }
-
-const char* isolatedTestTimeoutMs()
-{
-    return "400";
-}

@@ -52,8 +52,3 @@ const char* killedHostEnd()
 {
     return "exit code 9";
 }
-
-const char* isolatedTestTimeoutMs()
-{
-    return "3000";
-}
