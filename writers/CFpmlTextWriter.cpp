@@ -129,10 +129,10 @@ void CFpmlTextWriter::writeChar(WCHAR c)
 {
     if (c < 0x80) {
         // TAB too becomes a space: no in-band byte comes from text.
-        putMarkupAscii(c);
+        putHtmlAscii(c);
         return;
     }
-    putCharReference(c);
+    putHtmlCharReference(c);
 }
 
 void CFpmlTextWriter::writeText(const char* bytes, std::int64_t length)

@@ -28,6 +28,23 @@ const std::vector<Case> charCases = {
     {"CharEAcute", unit(0x00E9), "\\u233\\'3f"},
     {"CharFirstNonAscii", unit(0x0080), "\\u128\\'3f"},
     {"CharByteOrderMark", unit(0xFEFF), "\\u65279\\'3f"},
+    // A reader would take the character after a lone half as its partner.
+    {"CharLoneHighSurrogateIsReplaced", unit(0xD83D), "\\u65533\\'3f"},
+    {"CharLoneLowSurrogateIsReplaced", unit(0xDE00), "\\u65533\\'3f"},
+    {"SurrogatePairIsTwoUnicodeWords", [](W& w) { w.writeSurrogatePair(0xD83D, 0xDE00); },
+     "\\u55357\\'3f\\u56832\\'3f"},
+    {"SurrogatePairIsNoSpaceForSeparating",
+     [](W& w) {
+         w.writeChar(' ');
+         w.writeSurrogatePair(0xD83D, 0xDE00);
+         w.endCell();
+     },
+     " \\u55357\\'3f\\u56832\\'3f \\tab "},
+    {"FieldNameLoneSurrogateIsReplaced",
+     [](W& w) {
+         w.beginField(WideText{'a', 0xDE00, 0xD83D, 0}.c_str(), true);
+     },
+     "\\|a\\u65533\\'3f\\u65533\\'3f| "},
     {"CharTab", unit('\t'), " "},
     {"CharNul", unit(0), " "},
     {"CharUnitSeparator", unit(0x1F), " "},
@@ -279,44 +296,89 @@ TEST_P(InternalRtfWriter, WritesExactBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InternalRtfWriter,
-    testing::Values(WriterCase<I>{"OneRowTwoCells",
-                                  [](I& w) {
-                                      TableFormat t{};
-                                      CellFormat c{};
-                                      w.beginTable(&t);
-                                      w.beginRow();
-                                      w.beginCell(&c);
-                                      w.writeChar('A');
-                                      w.endCell();
-                                      w.beginCell(&c);
-                                      w.writeChar('B');
-                                      w.endCell();
-                                      w.endRow();
-                                      w.endTable();
-                                  },
-                                  "{ \\par \\intbl\n\n  A \\cell  B \\cell \\row \n \\par \\par }\n"},
-                    WriterCase<I>{"ParagraphInsideTableOnlySeparates",
-                                  [](I& w) {
-                                      ParagraphFormat p{};
-                                      w.beginDefaultTable();
-                                      w.beginParagraph(&p);
-                                      w.writeChar('a');
-                                      w.endParagraph();
-                                      w.endTable();
-                                      w.beginParagraph(&p);
-                                      w.endParagraph();
-                                  },
-                                  "{ \\par \\intbl\n\\pard a  \\par \\par }\n\\pard \\par \n"},
-                    WriterCase<I>{"EverythingElseAsRtf",
-                                  [](I& w) {
-                                      w.beginDocument();
-                                      w.writeChar(0xE9);
-                                      w.lineBreak();
-                                      w.beginField(OSV_WIDE("T"), true);
-                                      w.endField();
-                                      w.endDocument();
-                                  },
-                                  "{\\rtf1\\ansi \\u233\\'3f\\line \\|T| \\|| \n}\n"}),
+    testing::Values(
+        WriterCase<I>{"OneRowTwoCells",
+                      [](I& w) {
+                          TableFormat t{};
+                          CellFormat c{};
+                          w.beginTable(&t);
+                          w.beginRow();
+                          w.beginCell(&c);
+                          w.writeChar('A');
+                          w.endCell();
+                          w.beginCell(&c);
+                          w.writeChar('B');
+                          w.endCell();
+                          w.endRow();
+                          w.endTable();
+                      },
+                      "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640   A \\cell  B \\cell \\row \n \\par "
+                      "\\par }\n"},
+        // Widths: a cell's share of the table, the rest shared by the cells
+        // without one; the table's share of the text width.
+        WriterCase<I>{"RowDefinitionWidthsFromTheFormats",
+                      [](I& w) {
+                          TableFormat t{};
+                          t.widthPercent = 50;
+                          w.beginTable(&t);
+                          for (std::int32_t percent : {20, 0, 0}) {
+                              CellFormat c{};
+                              c.widthPercent = percent;
+                              if (percent == 20) w.beginRow();
+                              w.beginCell(&c);
+                              w.endCell();
+                          }
+                          w.endRow();
+                      },
+                      "{ \\par \\intbl\n\n\\trowd\\cellx864\\cellx2592\\cellx4320   \\cell  \\cell  "
+                      "\\cell \\row \n"},
+        WriterCase<I>{"RowDefinitionScalesWidthsAboveTheTable",
+                      [](I& w) {
+                          CellFormat c{};
+                          c.widthPercent = 75;
+                          w.beginDefaultTable();
+                          w.beginRow();
+                          w.beginCell(&c);
+                          w.beginCell(&c);
+                          w.endRow();
+                      },
+                      "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640    \\row \n"},
+        // Nothing held back is lost when the row is not ended.
+        WriterCase<I>{"UnendedRowIsWrittenAtTheTableEnd",
+                      [](I& w) {
+                          CellFormat c{};
+                          w.beginDefaultTable();
+                          w.beginRow();
+                          w.beginCell(&c);
+                          w.writeChar('A');
+                          w.endTable();
+                          w.beginRow();
+                          w.writeChar('B');
+                          w.endDocument();
+                      },
+                      "{ \\par \\intbl\n\n\\trowd\\cellx8640   A \\par \\par }\n\n\\trowd  B\n}\n"},
+        WriterCase<I>{"ParagraphInsideTableOnlySeparates",
+                      [](I& w) {
+                          ParagraphFormat p{};
+                          w.beginDefaultTable();
+                          w.beginParagraph(&p);
+                          w.writeChar('a');
+                          w.endParagraph();
+                          w.endTable();
+                          w.beginParagraph(&p);
+                          w.endParagraph();
+                      },
+                      "{ \\par \\intbl\n\\pard a  \\par \\par }\n\\pard \\par \n"},
+        WriterCase<I>{"EverythingElseAsRtf",
+                      [](I& w) {
+                          w.beginDocument();
+                          w.writeChar(0xE9);
+                          w.lineBreak();
+                          w.beginField(OSV_WIDE("T"), true);
+                          w.endField();
+                          w.endDocument();
+                      },
+                      "{\\rtf1\\ansi \\u233\\'3f\\line \\|T| \\|| \n}\n"}),
     CaseName());
 
 }  // namespace
