@@ -77,15 +77,30 @@ void appendUnits(DWideString& out, const WCHAR* units, std::int64_t count)
     if (out.length() != expected) throw std::bad_alloc();
 }
 
-// The whole NUL-terminated text, decoded, into out.
-void assignDecoded(DWideString& out, const char* text)
+// A piece never parts a pair, so each piece can be mended on its own.
+void replaceLoneSurrogates(WCHAR* units, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (startsSurrogatePair(units, i, count)) {
+            ++i;
+        } else if (isSurrogate(units[i])) {
+            units[i] = static_cast<WCHAR>(replacementCharacter);
+        }
+    }
+}
+
+// The whole NUL-terminated text, decoded, into out; with loneReplaced, a
+// lone surrogate as U+FFFD.
+void assignDecoded(DWideString& out, const char* text, bool loneReplaced)
 {
     out.remove(0, out.length());
     std::int64_t n = text ? static_cast<std::int64_t>(std::strlen(text)) : 0;
     WCHAR piece[pieceUnits];
     while (n > 0) {
         std::int64_t consumed = 0;
-        appendUnits(out, piece, decodePiece(text, n, piece, &consumed));
+        const std::int64_t count = decodePiece(text, n, piece, &consumed);
+        if (loneReplaced) replaceLoneSurrogates(piece, count);
+        appendUnits(out, piece, count);
         text += consumed;
         n -= consumed;
     }
@@ -490,7 +505,9 @@ void CConversionFormatter::addFieldBlock(const DStringList& list)
     DWideStringList converted;
     DWideString scratch;
     for (int i = 0; i < list.count(); ++i) {
-        assignDecoded(scratch, list.item(i));
+        // A name also goes whole into markup of the writer's own (comments,
+        // element names, field marks): no lone surrogate may reach it.
+        assignDecoded(scratch, list.item(i), i % 2 == 0);
         if (converted.add(scratch.text(), -1) == 0) throw std::bad_alloc();
     }
     writeFieldTable(converted);

@@ -156,7 +156,8 @@ void CFpmlTextWriter::beginField(const WCHAR* name, bool withComment)
     if (withComment) writeFieldComment(m_scratch.text());
     m_fieldComment = withComment;
     putByte(fieldOpen);
-    put(m_scratch.text(), m_scratch.length());
+    // Escaped as text is: a name must not become markup of the page.
+    writeText(m_scratch.text(), m_scratch.length());
     putByte(fieldClose);
 }
 

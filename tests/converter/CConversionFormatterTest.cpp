@@ -528,6 +528,20 @@ TEST(FormatterDecoding, EncodedPairAcrossAPieceBoundaryStaysAPair)
     EXPECT_EQ(f.writer.calls().back(), "'z'");
 }
 
+// A name also goes whole into the writers' own markup: its lone halves are
+// U+FFFD before any writer sees it; the value's reach writeChar alone, and
+// its pair comes as one character.
+TEST(FormatterDecoding, FieldNameLoneSurrogatesAreReplacementCharacters)
+{
+    RecordedFormatter f;
+    f.addFieldBlock(
+        Pairs({"a\xED\xA0\x80\xF0\x9F\x98\x80\xED\xBF\xBF", "v\xED\xA0\x80\xF0\x9F\x98\x80"}).list);
+    const std::string all = f.writer.joined();
+    EXPECT_NE(all.find("writeWideChars a{U+FFFD}{U+D83D}{U+DE00}{U+FFFD} | "), std::string::npos) << all;
+    EXPECT_NE(all.find("beginField a{U+FFFD}{U+D83D}{U+DE00}{U+FFFD} +comment"), std::string::npos) << all;
+    EXPECT_NE(all.find("'v' | U+D800 | pair U+D83D U+DE00 | endField"), std::string::npos) << all;
+}
+
 TEST(FormatterDecoding, TextWithoutMemoryThrowsInsteadOfWritingPartOfIt)
 {
     RecordedFormatter f;

@@ -59,7 +59,9 @@ const std::vector<NameCase> hostile = {
     {"HtmlHyphenAlone", html, OSV_WIDE("-"), "<!-- field: _ -->"},
     {"FpmlCommentEndAndInBandBytes", fpml, OSV_WIDE("a-->\x01\x04\x05\x08z"),
      "<!-- field: a-_>    z -->\x04"
-     "a-->    z\x05"},
+     "a--&gt;    z\x05"},
+    {"FpmlMarkupInTheFieldMark", fpml, OSV_WIDE("<img src=\"x\"> & co"),
+     "<!-- field: <img src=\"x\"> & co -->\x04&lt;img src=&quot;x&quot;&gt; &amp; co\x05"},
     {"FpmlFakeFieldEnd", fpml, OSV_WIDE("T\x04\x05x"), "<!-- field: T  x -->\x04T  x\x05"},
     {"XmlMarkupCharacters", xml, OSV_WIDE("a<b>&\"'/=!?c"), "\n<a_b________c>\n"},
     {"XmlInjectedElement", xml, OSV_WIDE("x><script>alert(1)</script><y"),
