@@ -287,6 +287,27 @@ INSTANTIATE_TEST_SUITE_P(CharFormat, RtfWriter, testing::ValuesIn(charFormatCase
 
 using I = CInternalRtfTextWriter;
 
+// A table of that width and one row of cells with these widths, holding the
+// letters A, B, C ...
+WriterEvents<I> tableWithRow(std::int32_t tablePercent, std::vector<std::int32_t> cellPercents)
+{
+    return [tablePercent, cellPercents](I& w) {
+        TableFormat t{};
+        t.widthPercent = tablePercent;
+        w.beginTable(&t);
+        w.beginRow();
+        char letter = 'A';
+        for (std::int32_t percent : cellPercents) {
+            CellFormat c{};
+            c.widthPercent = percent;
+            w.beginCell(&c);
+            w.writeChar(letter++);
+            w.endCell();
+        }
+        w.endRow();
+    };
+}
+
 class InternalRtfWriter : public testing::TestWithParam<WriterCase<I>> {};
 
 TEST_P(InternalRtfWriter, WritesExactBytes)
@@ -299,50 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WriterCase<I>{"OneRowTwoCells",
                       [](I& w) {
-                          TableFormat t{};
-                          CellFormat c{};
-                          w.beginTable(&t);
-                          w.beginRow();
-                          w.beginCell(&c);
-                          w.writeChar('A');
-                          w.endCell();
-                          w.beginCell(&c);
-                          w.writeChar('B');
-                          w.endCell();
-                          w.endRow();
+                          tableWithRow(0, {0, 0})(w);
                           w.endTable();
                       },
                       "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640   A \\cell  B \\cell \\row \n \\par "
                       "\\par }\n"},
         // Widths: a cell's share of the table, the rest shared by the cells
         // without one; the table's share of the text width.
-        WriterCase<I>{"RowDefinitionWidthsFromTheFormats",
-                      [](I& w) {
-                          TableFormat t{};
-                          t.widthPercent = 50;
-                          w.beginTable(&t);
-                          for (std::int32_t percent : {20, 0, 0}) {
-                              CellFormat c{};
-                              c.widthPercent = percent;
-                              if (percent == 20) w.beginRow();
-                              w.beginCell(&c);
-                              w.endCell();
-                          }
-                          w.endRow();
-                      },
-                      "{ \\par \\intbl\n\n\\trowd\\cellx864\\cellx2592\\cellx4320   \\cell  \\cell  "
+        WriterCase<I>{"RowDefinitionWidthsFromTheFormats", tableWithRow(50, {20, 0, 0}),
+                      "{ \\par \\intbl\n\n\\trowd\\cellx864\\cellx2592\\cellx4320   A \\cell  B \\cell  C "
                       "\\cell \\row \n"},
-        WriterCase<I>{"RowDefinitionScalesWidthsAboveTheTable",
-                      [](I& w) {
-                          CellFormat c{};
-                          c.widthPercent = 75;
-                          w.beginDefaultTable();
-                          w.beginRow();
-                          w.beginCell(&c);
-                          w.beginCell(&c);
-                          w.endRow();
-                      },
-                      "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640    \\row \n"},
+        WriterCase<I>{"RowDefinitionScalesWidthsAboveTheTable", tableWithRow(0, {75, 75}),
+                      "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640   A \\cell  B \\cell \\row \n"},
         // Nothing held back is lost when the row is not ended.
         WriterCase<I>{"UnendedRowIsWrittenAtTheTableEnd",
                       [](I& w) {
