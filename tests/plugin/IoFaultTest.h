@@ -1,0 +1,88 @@
+// Documents opened, read and destroyed through the exported entry point in
+// this process, with a temporary folder of their own, for the file-fault
+// tests of both platforms (IoFaultTest.cpp) and of Linux (posix/).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "converter/ScriptFilterInstalled.h"
+#include "plugin/PluginEntry.h"
+#include "support/FakeEngineStream.h"
+#include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
+#include "support/SpillThresholdSetting.h"
+#include "support/TemporaryFolderSetting.h"
+
+// About 88 KiB of UTF-8 output in three paragraphs.
+inline const std::string longScript =
+    "chunk text none\ntext/repeat=30000 a\nchunk text eop\ntext/repeat=30000 b\nchunk text eop\n"
+    "text/repeat=30000 c\n";
+
+struct Viewed {
+    bool opened = false;
+    // A spill file was in the temporary folder while the handle was open.
+    bool spilled = false;
+    std::string text;
+    // The log lines without thread number, indentation and line end.
+    std::vector<std::string> messages;
+};
+
+class IoFault : public ::testing::Test {
+protected:
+    IoFault()
+        : m_temporary((m_folder.path() / "tmp").string()),
+          m_temporarySetting((m_folder.path() / "tmp" / "").string())
+    {
+        std::filesystem::create_directory(m_temporary);
+        oslMakeViewerInfo(0, &m_viewer);
+    }
+
+    Viewed view(const std::string& path, std::int32_t code)
+    {
+        std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        FakeEngineStream stream(bytes);
+        stream.record().fileName = path.c_str();
+        ViewerRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.input = &stream.record();
+        request.outputFormat = code;
+
+        Viewed viewed;
+        m_capture.clear();
+        void* handle = m_viewer.makeViewerFn(&request);
+        viewed.opened = handle != nullptr;
+        std::error_code ignored;
+        viewed.spilled = !std::filesystem::is_empty(m_temporary, ignored);
+        char buffer[4000];
+        for (BlockRecord block{}; handle != nullptr;) {
+            block.capacity = sizeof buffer;
+            block.buffer = buffer;
+            m_viewer.readFn(handle, &block);
+            if (block.count <= 0) break;
+            viewed.text.append(buffer, static_cast<std::size_t>(block.count));
+        }
+        if (handle != nullptr) m_viewer.destroyFn(handle);
+        for (std::string line : m_capture.lines()) {
+            if (line.size() > 1 && line[0] == '[') line.erase(0, line.find("]  ") + 3);
+            line.erase(0, line.find_first_not_of('\t'));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            viewed.messages.push_back(line);
+        }
+        return viewed;
+    }
+
+    ScratchFolder m_folder{"plugin-io-fault"};
+    std::string m_temporary;
+    TemporaryFolderSetting m_temporarySetting;
+    ScriptFilterInstalled m_filters;
+    LogCapture m_capture;
+    ViewerInfo m_viewer{};
+};
