@@ -52,7 +52,8 @@ TEST_F(IoFault, LockedDocumentGivesNoHandleAndTheFiltersResult)
     EXPECT_FALSE(viewed.opened);
     EXPECT_EQ(
         countLines(viewed.messages, std::string("Open returned ") + DocumentLock::openResult() + " " + path),
-        1);
+        1)
+        << joined(viewed.messages);
     EXPECT_EQ(countLines(viewed.messages, "IFilter client could not be constructed"), 1);
 }
 
@@ -76,8 +77,8 @@ TEST_F(IoFault, DocumentDeletedWhileTheFilterHasItStillConverts)
     removed = false;
     setHostLogCallback(&removeWhenTheFilterHasIt);
     const Viewed viewed = view(removedAtOpen, 107);
-    EXPECT_TRUE(removed);
-    ASSERT_TRUE(viewed.opened);
+    EXPECT_TRUE(removed) << joined(viewed.messages);
+    ASSERT_TRUE(viewed.opened) << joined(viewed.messages);
     EXPECT_EQ(viewed.text, document.utf8);
     EXPECT_EQ(countLines(viewed.messages, "IFilter client constructed successfully"), 1);
 }

@@ -34,6 +34,21 @@ struct Viewed {
     std::vector<std::string> messages;
 };
 
+// The file's bytes; the file is closed again, so that a test may remove it.
+inline std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The messages one to a line, for a failure's report.
+inline std::string joined(const std::vector<std::string>& messages)
+{
+    std::string text;
+    for (const std::string& message : messages) text += message + "\n";
+    return text;
+}
+
 class IoFault : public ::testing::Test {
 protected:
     IoFault()
@@ -46,9 +61,7 @@ protected:
 
     Viewed view(const std::string& path, std::int32_t code)
     {
-        std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        FakeEngineStream stream(bytes);
+        FakeEngineStream stream(fileBytes(path));
         stream.record().fileName = path.c_str();
         ViewerRequest request;
         std::memset(&request, 0, sizeof request);

@@ -24,7 +24,8 @@ bool DocumentLock::isHeld() const
     return m_state->handle != INVALID_HANDLE_VALUE;
 }
 
+// A sharing violation, which has no name among the result codes the log knows.
 const char* DocumentLock::openResult()
 {
-    return "0x80070020";
+    return "Unknown(0x80070020)";
 }
