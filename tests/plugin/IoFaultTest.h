@@ -19,6 +19,7 @@
 #include "support/ScratchFolder.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
+#include "ViewerText.h"
 
 // About 88 KiB of UTF-8 output in three paragraphs.
 inline const std::string longScript =
@@ -74,21 +75,11 @@ protected:
         viewed.opened = handle != nullptr;
         std::error_code ignored;
         viewed.spilled = !std::filesystem::is_empty(m_temporary, ignored);
-        char buffer[4000];
-        for (BlockRecord block{}; handle != nullptr;) {
-            block.capacity = sizeof buffer;
-            block.buffer = buffer;
-            m_viewer.readFn(handle, &block);
-            if (block.count <= 0) break;
-            viewed.text.append(buffer, static_cast<std::size_t>(block.count));
+        if (handle != nullptr) {
+            viewed.text = readViewerText(m_viewer, handle);
+            m_viewer.destroyFn(handle);
         }
-        if (handle != nullptr) m_viewer.destroyFn(handle);
-        for (std::string line : m_capture.lines()) {
-            if (line.size() > 1 && line[0] == '[') line.erase(0, line.find("]  ") + 3);
-            line.erase(0, line.find_first_not_of('\t'));
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-            viewed.messages.push_back(line);
-        }
+        viewed.messages = m_capture.messages();
         return viewed;
     }
 

@@ -19,25 +19,19 @@
 #include "support/ScratchFolder.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
+#include "ViewerText.h"
 
 namespace {
 
-std::string withoutIndent(const std::string& line)
-{
-    const std::size_t start = line.find_first_not_of('\t');
-    return start == std::string::npos ? std::string() : line.substr(start);
-}
-
 // The log says why no handle came back: an exception, or lost output after
 // the line that names the loss.
-bool hasReason(const std::vector<std::string>& lines)
+bool hasReason(const std::vector<std::string>& messages)
 {
     bool lost = false;
-    for (const std::string& line : lines) {
-        const std::string text = withoutIndent(line);
-        if (text == "Unknown exception accessing IFilter, returning 0 from makeViewer\r\n") return true;
-        if (text.find("CWriterToTemp -- the output is") != std::string::npos) lost = true;
-        if (text == "Conversion output incomplete, returning 0 from makeViewer\r\n") return lost;
+    for (const std::string& message : messages) {
+        if (message == "Unknown exception accessing IFilter, returning 0 from makeViewer") return true;
+        if (message.find("CWriterToTemp -- the output is") != std::string::npos) lost = true;
+        if (message == "Conversion output incomplete, returning 0 from makeViewer") return lost;
     }
     return false;
 }
@@ -48,7 +42,7 @@ struct Cycle {
     bool spilled = false;
     std::string text;
     int refusals = 0;
-    std::vector<std::string> lines;
+    std::vector<std::string> messages;
 };
 
 // Where actual and expected part, for a short message about long texts.
@@ -88,17 +82,13 @@ protected:
             void* handle = m_viewer.makeViewerFn(&m_request);
             cycle.opened = handle != nullptr;
             cycle.spilled = !std::filesystem::is_empty(m_folder.path() / "tmp");
-            for (BlockRecord block{}; handle != nullptr;) {
-                block.capacity = sizeof m_buffer;
-                block.buffer = m_buffer;
-                m_viewer.readFn(handle, &block);
-                if (block.count <= 0) break;
-                cycle.text.append(m_buffer, static_cast<std::size_t>(block.count));
+            if (handle != nullptr) {
+                cycle.text = readViewerText(m_viewer, handle);
+                m_viewer.destroyFn(handle);
             }
-            if (handle != nullptr) m_viewer.destroyFn(handle);
             cycle.refusals = failure.refusals();
         }
-        cycle.lines = m_capture.lines();
+        cycle.messages = m_capture.messages();
         return cycle;
     }
 
@@ -113,7 +103,7 @@ protected:
             EXPECT_TRUE(std::filesystem::is_empty(m_folder.path() / "tmp")) << granted;
             if (!cycle.opened) {
                 ++nulls;
-                EXPECT_TRUE(hasReason(cycle.lines)) << "allocation " << granted << " refused";
+                EXPECT_TRUE(hasReason(cycle.messages)) << "allocation " << granted << " refused";
             } else {
                 EXPECT_TRUE(cycle.text == expected)
                     << "allocation " << granted << " refused: " << difference(cycle.text, expected);
@@ -134,7 +124,6 @@ protected:
     std::string m_path;
     std::unique_ptr<FakeEngineStream> m_stream;
     ViewerRequest m_request;
-    char m_buffer[4000];
 };
 
 TEST_F(EveryAllocationRefused, PlainText)
