@@ -47,13 +47,11 @@ bool CFilterHost::start(const char* program)
     m_writer.putU64(m_settings.memoryLimitBytes);
     m_writer.putU64(m_settings.systemLimitBytes());
     m_writer.putU32(m_settings.idleMs);
-    const unsigned char* payload = nullptr;
-    std::uint32_t length = 0;
+    host_protocol::CHostMessageReader reader(nullptr, 0);
     m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
-    const bool ready = send() && receive(Kind::ready, payload, length);
+    const bool ready = send() && receive(Kind::ready, reader);
     m_waitMs = m_settings.timeoutMs;
     if (!ready) return false;
-    host_protocol::CHostMessageReader reader(payload, length);
     std::uint32_t version = 0, processId = 0;
     if (!reader.getU32(version) || !reader.getU32(processId) || !reader.atEnd()) {
         failProtocol("a ready frame that does not read");
@@ -199,11 +197,15 @@ bool CFilterHost::takeReport(std::uint32_t kind, const unsigned char* payload, s
     return false;
 }
 
-bool CFilterHost::receive(Kind kind, const unsigned char*& payload, std::uint32_t& length)
+bool CFilterHost::receive(Kind kind, host_protocol::CHostMessageReader& reader)
 {
-    std::uint32_t got = 0;
+    std::uint32_t got = 0, length = 0;
+    const unsigned char* payload = nullptr;
     if (!receive(got, payload, length)) return false;
-    if (got == static_cast<std::uint32_t>(kind)) return true;
+    if (got == static_cast<std::uint32_t>(kind)) {
+        reader = host_protocol::CHostMessageReader(payload, length);
+        return true;
+    }
     DString80 what;
     what.append("a frame of kind ");
     what.appendUInt(got);

@@ -33,8 +33,8 @@ public:
     // until the next receive. False when the host failed; a host's own
     // report of a fault or of its memory limit is such a failure.
     bool receive(std::uint32_t& kind, const unsigned char*& payload, std::uint32_t& length);
-    // receive, expecting a frame of kind.
-    bool receive(host_protocol::Kind kind, const unsigned char*& payload, std::uint32_t& length);
+    // receive, expecting a frame of kind: a reader over its payload.
+    bool receive(host_protocol::Kind kind, host_protocol::CHostMessageReader& payload);
     // Ends the host as failed, for a frame that did not read as its kind.
     void failProtocol(const char* what);
     // Ends the host as failed for another reason.

@@ -7,6 +7,7 @@
 #include "isolation/CFilterHost.h"
 #include "isolation/FilterHostPool.h"
 #include "isolation/HostProtocol.h"
+#include "text/DInlineString.h"
 #include "text/Heap.h"
 
 using host_protocol::CHostMessageReader;
@@ -41,14 +42,12 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     writer.begin(Kind::load);
     writer.putU32(initFlags);
     writer.putUnits(path, length);
-    const unsigned char* payload = nullptr;
-    std::uint32_t size = 0;
-    if (!host->send() || !host->receive(Kind::loaded, payload, size)) {
+    CHostMessageReader reader(nullptr, 0);
+    if (!host->send() || !host->receive(Kind::loaded, reader)) {
         host->logFailure("LoadIFilter");
         pool.giveBack(host);
         return E_FAIL;
     }
-    CHostMessageReader reader(payload, size);
     std::int32_t result = E_FAIL;
     std::uint32_t present = 0;
     if (!reader.getI32(result) || !reader.getU32(present) || present > 1 || !reader.atEnd()) {
@@ -83,10 +82,8 @@ CHostFilter::~CHostFilter()
     if (!m_broken && skipReadAhead("Release")) {
         // The host released the filter after the loop's end by itself.
         if (!m_released) m_host->writer().begin(Kind::release);
-        const unsigned char* payload = nullptr;
-        std::uint32_t size = 0;
-        if ((m_released || m_host->send()) && m_host->receive(Kind::released, payload, size)) {
-            CHostMessageReader reader(payload, size);
+        CHostMessageReader reader(nullptr, 0);
+        if ((m_released || m_host->send()) && m_host->receive(Kind::released, reader)) {
             std::uint64_t peak = 0;
             if (reader.getU64(peak) && reader.atEnd()) {
                 m_host->setPeakMemory(peak);
@@ -109,6 +106,23 @@ HRESULT CHostFilter::fail(const char* call)
     return E_FAIL;
 }
 
+bool CHostFilter::take(Kind kind, const char* call, CHostMessageReader& reader)
+{
+    if (m_host->receive(kind, reader)) return true;
+    fail(call);
+    return false;
+}
+
+HRESULT CHostFilter::unreadable(const char* frame, const char* call)
+{
+    DString80 what;
+    what.append("a ");
+    what.append(frame);
+    what.append(" frame that does not read");
+    m_host->failProtocol(what.text());
+    return fail(call);
+}
+
 bool CHostFilter::skipReadAhead(const char* call)
 {
     // The chunk loop takes every piece; only another caller leaves some.
@@ -123,8 +137,7 @@ bool CHostFilter::skipReadAhead(const char* call)
         CHostMessageReader reader(payload, size);
         std::int32_t result = E_FAIL;
         if (!reader.getI32(result)) {
-            m_host->failProtocol("a frame that does not read");
-            fail(call);
+            unreadable("read-ahead", call);
             return false;
         }
         if (kind == static_cast<std::uint32_t>(Kind::text)) {
@@ -140,8 +153,7 @@ bool CHostFilter::skipReadAhead(const char* call)
                 m_released = result == FILTER_E_END_OF_CHUNKS || result == E_FAIL;
             }
         } else {
-            m_host->failProtocol("a frame out of order");
-            fail(call);
+            unreadable("read-ahead", call);
             return false;
         }
     }
@@ -154,16 +166,12 @@ HRESULT CHostFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC*
     // The host ran the Init of the load; no other can be answered.
     if (m_initialised || grfFlags != m_initFlags || cAttributes != 0) return E_UNEXPECTED;
     m_initialised = true;
-    const unsigned char* payload = nullptr;
-    std::uint32_t size = 0;
-    if (!m_host->receive(Kind::initialized, payload, size)) return fail("Init");
-    CHostMessageReader reader(payload, size);
+    CHostMessageReader reader(nullptr, 0);
+    if (!take(Kind::initialized, "Init", reader)) return E_FAIL;
     std::int32_t result = E_FAIL;
     std::uint32_t flags = 0;
-    if (!reader.getI32(result) || !reader.getU32(flags) || !reader.atEnd()) {
-        m_host->failProtocol("an initialized frame that does not read");
-        return fail("Init");
-    }
+    if (!reader.getI32(result) || !reader.getU32(flags) || !reader.atEnd())
+        return unreadable("initialized", "Init");
     if (pFlags != nullptr) *pFlags = flags;
     m_readingAhead = SUCCEEDED(result);
     return result;
@@ -188,20 +196,16 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
         if (!m_host->send()) return fail("GetChunk");
         m_readingAhead = true;
     }
-    const unsigned char* payload = nullptr;
-    std::uint32_t size = 0;
-    if (!m_host->receive(Kind::chunk, payload, size)) return fail("GetChunk");
+    CHostMessageReader reader(nullptr, 0);
+    if (!take(Kind::chunk, "GetChunk", reader)) return E_FAIL;
     if (m_name == nullptr) {
         m_name = static_cast<WCHAR*>(heapAllocate((host_protocol::maxNameUnits + 1) * sizeof(WCHAR)));
         if (m_name == nullptr) throw std::bad_alloc();
     }
-    CHostMessageReader reader(payload, size);
     HRESULT result = E_FAIL;
     if (!host_protocol::getChunk(reader, result, *pStat, m_name, host_protocol::maxNameUnits + 1) ||
-        !reader.atEnd()) {
-        m_host->failProtocol("a chunk frame that does not read");
-        return fail("GetChunk");
-    }
+        !reader.atEnd())
+        return unreadable("chunk", "GetChunk");
     m_textOpen = false;
     m_valuePending = false;
     m_textEnd = FILTER_E_NO_TEXT;
@@ -228,17 +232,13 @@ HRESULT CHostFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         return m_textEnd;
     }
     if (*pcwcBuffer != host_protocol::textPieceUnits) return E_INVALIDARG;
-    const unsigned char* payload = nullptr;
-    std::uint32_t size = 0;
-    if (!m_host->receive(Kind::text, payload, size)) return fail("GetText");
-    CHostMessageReader reader(payload, size);
+    CHostMessageReader reader(nullptr, 0);
+    if (!take(Kind::text, "GetText", reader)) return E_FAIL;
     std::int32_t result = E_FAIL;
     std::uint32_t claimed = 0, count = 0;
     if (!reader.getI32(result) || !reader.getU32(claimed) ||
-        !reader.getUnits(awcBuffer, host_protocol::textPieceUnits, count) || !reader.atEnd()) {
-        m_host->failProtocol("a text frame that does not read");
-        return fail("GetText");
-    }
+        !reader.getUnits(awcBuffer, host_protocol::textPieceUnits, count) || !reader.atEnd())
+        return unreadable("text", "GetText");
     *pcwcBuffer = claimed;
     if (FAILED(result)) {
         m_textOpen = false;
@@ -255,21 +255,16 @@ HRESULT CHostFilter::GetValue(PROPVARIANT** ppPropValue)
     if (!m_valuePending) return m_valueEnd;
     m_valuePending = false;
     m_valueEnd = FILTER_E_NO_MORE_VALUES;
-    const unsigned char* payload = nullptr;
-    std::uint32_t size = 0;
-    if (!m_host->receive(Kind::value, payload, size)) return fail("GetValue");
-    CHostMessageReader reader(payload, size);
+    CHostMessageReader reader(nullptr, 0);
+    if (!take(Kind::value, "GetValue", reader)) return E_FAIL;
     std::int32_t result = E_FAIL;
     PROPVARIANT* value = nullptr;
-    if (!reader.getI32(result) || !host_protocol::getValue(reader, value)) {
-        m_host->failProtocol("a value frame that does not read");
-        return fail("GetValue");
-    }
+    if (!reader.getI32(result) || !host_protocol::getValue(reader, value))
+        return unreadable("value", "GetValue");
     if (!reader.atEnd()) {
         PropVariantClear(value);
         CoTaskMemFree(value);
-        m_host->failProtocol("a value frame that does not read");
-        return fail("GetValue");
+        return unreadable("value", "GetValue");
     }
     *ppPropValue = value;
     return result;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "isolation/HostProtocol.h"
 #include "platform/CFilterObject.h"
 #include "platform/Platform.h"
 
@@ -41,6 +42,12 @@ private:
 
     // Logs the host's failure in call, once; E_FAIL.
     HRESULT fail(const char* call);
+    // The host's frame of kind for call, in reader; false when the host
+    // failed (logged).
+    bool take(host_protocol::Kind kind, const char* call, host_protocol::CHostMessageReader& reader);
+    // A frame of the host's that does not read (named as "a <frame> frame"):
+    // the host has failed, in call; E_FAIL.
+    HRESULT unreadable(const char* frame, const char* call);
     // Takes what the host read ahead for the chunk before and did not serve.
     bool skipReadAhead(const char* call);
 

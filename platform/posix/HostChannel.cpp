@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SendAll.h"
+
 struct DHostChannelState {
     int descriptor = -1;
 };
@@ -79,16 +81,7 @@ bool DHostChannel::read(void* buffer, std::size_t count)
 
 bool DHostChannel::write(const void* bytes, std::size_t count)
 {
-    if (m_state == nullptr) return false;
-    const char* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t sent = send(m_state->descriptor, at, count, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        at += sent;
-        count -= static_cast<std::size_t>(sent);
-    }
-    return true;
+    return m_state != nullptr && sendAll(m_state->descriptor, bytes, count);
 }
 
 bool endWithParent(std::uint32_t parentId)

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "PlatformSurface.h"
+#include "SendAll.h"
 
 extern char** environ;
 
@@ -142,17 +143,7 @@ std::uint64_t DHostProcess::channelToken() const
 
 bool DHostProcess::write(const void* bytes, std::size_t count)
 {
-    if (m_state == nullptr || m_state->channel < 0) return false;
-    const char* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        // No SIGPIPE for the engine when the host is gone.
-        const ssize_t sent = send(m_state->channel, at, count, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        at += sent;
-        count -= static_cast<std::size_t>(sent);
-    }
-    return true;
+    return m_state != nullptr && m_state->channel >= 0 && sendAll(m_state->channel, bytes, count);
 }
 
 DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,

@@ -65,11 +65,7 @@ protected:
 
     std::string convert(const std::string& name, const std::string& script)
     {
-        EngineDocument doc(m_folder.write(name, script), script, htmlCode);
-        void* opened = doc.open();
-        if (opened == nullptr) return "(no handle)";
-        Handle handle(opened);
-        return readToEnd(handle.get());
+        return convertDocument(m_folder.write(name, script), script, htmlCode);
     }
 
     ScratchFolder m_folder{"broken-hosts"};

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BrokenCalls.h"
 #include "PluginHarness.h"
 #include "converter/ScriptFilterInstalled.h"
 #include "platform/Platform.h"
@@ -32,32 +33,6 @@ const bool isolationSet = [] {
     _putenv_s("OSV_FILTER_TIMEOUT_MS", OSV_ISOLATED_TEST_TIMEOUT_MS);
     return true;
 }();
-
-// A call, a script with "%" where the line that breaks it goes, and the
-// script that ends where the broken call ends the document; none for a
-// document that does not open.
-struct CallCase {
-    const char* label;
-    const char* call;  // in the directive
-    const char* name;  // in the log line
-    const char* breaking;
-    const char* endsThere;
-};
-
-const CallCase callCases[] = {
-    {"Load", "load", "LoadIFilter", "%\nchunk text none\ntext one\n", nullptr},
-    {"Init", "init", "Init", "%\nchunk text none\ntext one\n", nullptr},
-    {"GetChunk", "get-chunk", "GetChunk", "chunk text none\ntext one\n%\nchunk text eop\ntext two\n",
-     "chunk text none\ntext one\n"},
-    {"GetText", "get-text", "GetText", "chunk text none\ntext one\nchunk text eop\ntext two\n%\ntext three\n",
-     "chunk text none\ntext one\nchunk text eop\ntext two\n"},
-    {"GetValue", "get-value", "GetValue",
-     "chunk text none\ntext one\nchunk value none propid=2\nvalue LPWSTR Title\nchunk value none propid=4\n"
-     "%\nvalue LPWSTR Author\nchunk text eop\ntext two\n",
-     "chunk text none\ntext one\nchunk value none propid=2\nvalue LPWSTR Title\n"},
-    {"Release", "release", "Release", "chunk text none\ntext one\nchunk text eop\ntext two\n%\n",
-     "chunk text none\ntext one\nchunk text eop\ntext two\n"},
-};
 
 // What breaks the call: a fault, or a hang; and what the log says of it.
 struct BreakCase {
@@ -82,11 +57,7 @@ protected:
     // handle)" when it does not open.
     std::string convert(const std::string& name, const std::string& script, std::int32_t code = htmlCode)
     {
-        EngineDocument doc(m_folder.write(name, script), script, code);
-        void* opened = doc.open();
-        if (opened == nullptr) return "(no handle)";
-        Handle handle(opened);
-        return readToEnd(handle.get());
+        return convertDocument(m_folder.write(name, script), script, code);
     }
 
     static void expectNoZombie()
@@ -99,11 +70,11 @@ protected:
 };
 
 class BrokenCalls : public IsolatedDocuments,
-                    public ::testing::WithParamInterface<std::tuple<CallCase, BreakCase>> {};
+                    public ::testing::WithParamInterface<std::tuple<BrokenCall, BreakCase>> {};
 
 TEST_P(BrokenCalls, EndTheHostAndTheDocumentWithTheTextBefore)
 {
-    const CallCase& call = std::get<0>(GetParam());
+    const BrokenCall& call = std::get<0>(GetParam());
     const BreakCase& broken = std::get<1>(GetParam());
     const std::string directive = replaced(broken.directive, "<call>", call.call);
     const std::string expectedLine = "Filter host " + broken.what + " in " + call.name;
@@ -111,7 +82,7 @@ TEST_P(BrokenCalls, EndTheHostAndTheDocumentWithTheTextBefore)
     std::vector<std::string> lines;
     {
         PluginLog log;
-        converted = convert("broken.cks", replaced(call.breaking, "%", directive));
+        converted = convert("broken.cks", withLine(call.script, directive));
         lines = log.messages();
     }
     EXPECT_EQ(countLines(lines, expectedLine), 1) << expectedLine;
@@ -126,15 +97,15 @@ TEST_P(BrokenCalls, EndTheHostAndTheDocumentWithTheTextBefore)
     EXPECT_NE(healthy.find("one"), std::string::npos) << healthy;
 }
 
-std::vector<std::tuple<CallCase, BreakCase>> brokenCases()
+std::vector<std::tuple<BrokenCall, BreakCase>> brokenCases()
 {
     std::vector<BreakCase> breaks;
     for (const ExpectedFault& fault : expectedFaults()) {
         breaks.push_back({fault.label, "crash <call> " + fault.directive, "ended: " + fault.name});
     }
     breaks.push_back({"Hang", "hang <call>", timedOut});
-    std::vector<std::tuple<CallCase, BreakCase>> cases;
-    for (const CallCase& call : callCases) {
+    std::vector<std::tuple<BrokenCall, BreakCase>> cases;
+    for (const BrokenCall& call : brokenCalls) {
         for (const BreakCase& broken : breaks) {
             // The COM server on Windows answers E_FAIL for a C++ exception in the load.
             if (std::string(call.label) != "Load" || broken.label != "CxxThrow")
@@ -145,7 +116,7 @@ std::vector<std::tuple<CallCase, BreakCase>> brokenCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenCalls, ::testing::ValuesIn(brokenCases()),
-                         [](const ::testing::TestParamInfo<std::tuple<CallCase, BreakCase>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<BrokenCall, BreakCase>>& info) {
                              return std::string(std::get<0>(info.param).label) +
                                     std::get<1>(info.param).label;
                          });

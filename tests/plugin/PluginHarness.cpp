@@ -47,6 +47,15 @@ std::string readToEnd(void* handle, std::int32_t capacity)
     return out;
 }
 
+std::string convertDocument(const std::string& path, const std::string& bytes, std::int32_t outputFormat)
+{
+    EngineDocument doc(path, bytes, outputFormat);
+    void* opened = doc.open();
+    if (opened == nullptr) return "(no handle)";
+    Handle handle(opened);
+    return readToEnd(handle.get());
+}
+
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes)
 {
     const std::string path = folder + "/" + name;

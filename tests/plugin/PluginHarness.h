@@ -54,6 +54,9 @@ struct Block {
 Block readBlock(void* handle, std::int32_t capacity);
 // viewerRead until a count of 0; the bytes put together.
 std::string readToEnd(void* handle, std::int32_t capacity = 32000);
+// The whole conversion of the file at path, which holds bytes; "(no handle)"
+// when it does not open.
+std::string convertDocument(const std::string& path, const std::string& bytes, std::int32_t outputFormat);
 
 // Writes bytes to name in folder; the file's path.
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes);
