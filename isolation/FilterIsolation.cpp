@@ -21,6 +21,14 @@ std::uint64_t numberSetting(const char* name, std::uint64_t fallback, std::uint6
     return number;
 }
 
+// "/..." or "C:\..." and "\\server\...": a path that names its folder.
+bool isFullPath(const char* path)
+{
+    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    return path[0] == '/' || drive || (path[0] == '\\' && path[1] == '\\');
+}
+
 // Settled when the library loads, before any document.
 FilterHostPool pool(FilterIsolationSettings::fromEnvironment());
 std::atomic<bool> isolated{pool.settings().enabled};
@@ -45,7 +53,7 @@ FilterIsolationSettings FilterIsolationSettings::fromEnvironment()
     // Only a full path: the host is never searched for.
     DString256 program;
     const char* path = program.getEnv("OSV_TEST_FILTER_HOST");
-    if (path != nullptr && std::strlen(path) < sizeof settings.hostProgram)
+    if (path != nullptr && isFullPath(path) && std::strlen(path) < sizeof settings.hostProgram)
         std::strcpy(settings.hostProgram, path);
     return settings;
 }
