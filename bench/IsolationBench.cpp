@@ -9,7 +9,7 @@
 // Both are measured in N turns (S seconds of small documents, one large
 // document, in process then isolated); the figures are the medians of the
 // turns and of each turn's ratio. The host is the osvfilterhost beside
-// this program; the first host starts before the turns. Inputs are generated
+// this program; each turn's first host starts before its clock runs. Inputs are generated
 // into a fresh temporary folder, removed at the end.
 #include <algorithm>
 #include <chrono>
@@ -160,6 +160,8 @@ int main(int argc, char** argv)
         smallIn.push_back(documentsPerSecond(small, seconds, buffer));
         largeIn.push_back(megabytesPerSecond(large, largeSize, buffer));
         isolate(true);
+        // A host started before the clock runs, as one waits in the pool.
+        convert(small, 1024, buffer);
         smallIsolated.push_back(documentsPerSecond(small, seconds, buffer));
         largeIsolated.push_back(megabytesPerSecond(large, largeSize, buffer));
     }

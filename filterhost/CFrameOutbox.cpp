@@ -4,6 +4,9 @@ namespace {
 
 constexpr std::size_t batchBytes = 64 * 1024;
 constexpr auto longCall = std::chrono::milliseconds(1);
+// The watch thread looks every longCall while frames come, and rests once
+// none came for this long.
+constexpr auto restAfter = std::chrono::milliseconds(100);
 
 std::int64_t ticksNow()
 {
@@ -24,7 +27,7 @@ CFrameOutbox::~CFrameOutbox()
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
     }
-    m_gathered.notify_all();
+    m_wake.notify_all();
     m_thread.join();
 }
 
@@ -39,11 +42,14 @@ bool CFrameOutbox::sendLocked()
 bool CFrameOutbox::add(const unsigned char* frame, std::size_t bytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const bool wasEmpty = m_pending.empty();
     m_pending.insert(m_pending.end(), frame, frame + bytes);
+    m_lastAdded = std::chrono::steady_clock::now();
     if (m_pending.size() >= batchBytes) return sendLocked();
-    // The watch thread waits only while something has gathered.
-    if (wasEmpty) m_gathered.notify_one();
+    // Only a resting watch thread needs a word.
+    if (m_resting) {
+        m_resting = false;
+        m_wake.notify_one();
+    }
     return !m_failed;
 }
 
@@ -63,11 +69,12 @@ void CFrameOutbox::watch()
 {
     std::unique_lock<std::mutex> guard(m_lock);
     while (!m_stopping) {
-        if (m_pending.empty()) {
-            m_gathered.wait(guard);
+        if (m_pending.empty() && std::chrono::steady_clock::now() - m_lastAdded >= restAfter) {
+            m_resting = true;
+            m_wake.wait(guard);
             continue;
         }
-        m_gathered.wait_for(guard, longCall);
+        m_wake.wait_for(guard, longCall);
         if (m_pending.empty() || !m_inCall.load(std::memory_order_relaxed)) continue;
         const std::chrono::steady_clock::duration inCall(ticksNow() -
                                                          m_callStarted.load(std::memory_order_relaxed));

@@ -2,7 +2,8 @@
 // leave together when the host next waits for the library, when 64 KiB have
 // gathered, or, when a call into the filter keeps them waiting, after 1 ms,
 // so that what came before a call that hangs reaches the library long
-// before its timeout. A thread of its own sends them then.
+// before its timeout. A thread of its own sends them then; it looks every
+// millisecond while frames come and rests between documents far apart.
 #pragma once
 
 #include <atomic>
@@ -37,8 +38,10 @@ private:
 
     DHostChannel& m_channel;
     std::mutex m_lock;
-    std::condition_variable m_gathered;
+    std::condition_variable m_wake;
     std::vector<unsigned char> m_pending;
+    std::chrono::steady_clock::time_point m_lastAdded;
+    bool m_resting = false;
     bool m_failed = false;
     bool m_stopping = false;
     std::atomic<bool> m_inCall{false};

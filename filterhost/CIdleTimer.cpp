@@ -2,6 +2,15 @@
 
 #include <cstdlib>
 
+namespace {
+
+std::int64_t ticksNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+}  // namespace
+
 CIdleTimer::~CIdleTimer()
 {
     if (!m_thread.joinable()) return;
@@ -9,7 +18,7 @@ CIdleTimer::~CIdleTimer()
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_stop.notify_all();
     m_thread.join();
 }
 
@@ -22,33 +31,31 @@ void CIdleTimer::start(std::uint32_t idleMs)
 
 void CIdleTimer::idle()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_idle = true;
-        m_idleSince = std::chrono::steady_clock::now();
-    }
-    m_changed.notify_all();
+    m_idleSince.store(ticksNow(), std::memory_order_relaxed);
+    m_idle.store(true, std::memory_order_release);
 }
 
 void CIdleTimer::busy()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_idle = false;
+    m_idle.store(false, std::memory_order_relaxed);
 }
 
 void CIdleTimer::watch()
 {
+    // Without a word from the host's thread: it looks when the idle time
+    // would be over. The library takes no host idle for more than half of
+    // it, so none ends while a request is on its way.
     std::unique_lock<std::mutex> guard(m_lock);
     while (!m_stopping) {
-        if (!m_idle) {
-            m_changed.wait(guard);
-            continue;
-        }
-        const auto until = m_idleSince + m_idleTime;
-        if (std::chrono::steady_clock::now() >= until) {
+        const auto now = std::chrono::steady_clock::now();
+        auto until = now + m_idleTime;
+        if (m_idle.load(std::memory_order_acquire)) {
+            const std::chrono::steady_clock::time_point since(
+                std::chrono::steady_clock::duration(m_idleSince.load(std::memory_order_relaxed)));
             // Nothing of a document is open while idle: nothing to finish.
-            std::_Exit(0);
+            if (now - since >= m_idleTime) std::_Exit(0);
+            until = since + m_idleTime;
         }
-        m_changed.wait_until(guard, until);
+        m_stop.wait_until(guard, until);
     }
 }

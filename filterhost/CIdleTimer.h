@@ -3,6 +3,7 @@
 // themselves. A thread of its own waits for the moment.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,10 +29,10 @@ private:
     void watch();
 
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_stop;
     std::chrono::milliseconds m_idleTime{0};
-    bool m_idle = false;
     bool m_stopping = false;
-    std::chrono::steady_clock::time_point m_idleSince;
+    std::atomic<bool> m_idle{false};
+    std::atomic<std::int64_t> m_idleSince{0};
     std::thread m_thread;
 };

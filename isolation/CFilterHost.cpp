@@ -29,6 +29,16 @@ CFilterHost::~CFilterHost()
 {
     m_process.end(0);
     heapFree(m_buffer);
+    heapFree(m_name);
+}
+
+WCHAR* CFilterHost::nameBuffer()
+{
+    if (m_name == nullptr) {
+        m_name = static_cast<WCHAR*>(heapAllocate((host_protocol::maxNameUnits + 1) * sizeof(WCHAR)));
+        if (m_name == nullptr) throw std::bad_alloc();
+    }
+    return m_name;
 }
 
 bool CFilterHost::start(const char* program)

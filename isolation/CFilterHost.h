@@ -55,6 +55,9 @@ public:
     std::uint64_t peakMemory() const { return m_peakMemory; }
     std::chrono::steady_clock::time_point idleSince() const { return m_idleSince; }
     void setIdleSince(std::chrono::steady_clock::time_point when) { m_idleSince = when; }
+    // Room for a chunk's property name (maxNameUnits and a NUL), which the
+    // chunk record handed out points to until the next chunk.
+    WCHAR* nameBuffer();
     // How the process ended, once it has.
     void describeEnd(DString& out) const { m_process.describeEnd(out); }
 
@@ -75,6 +78,7 @@ private:
     DHostProcess m_process;
     host_protocol::CHostMessageWriter m_writer;
     unsigned char* m_buffer = nullptr;
+    WCHAR* m_name = nullptr;
     std::size_t m_capacity = 0;
     std::size_t m_start = 0;
     std::size_t m_filled = 0;

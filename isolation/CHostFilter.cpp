@@ -8,7 +8,6 @@
 #include "isolation/FilterHostPool.h"
 #include "isolation/HostProtocol.h"
 #include "text/DInlineString.h"
-#include "text/Heap.h"
 
 using host_protocol::CHostMessageReader;
 using host_protocol::Kind;
@@ -94,7 +93,6 @@ CHostFilter::~CHostFilter()
         if (m_host->failed()) m_host->logFailure("Release");
     }
     m_pool.giveBack(m_host);
-    heapFree(m_name);
 }
 
 HRESULT CHostFilter::fail(const char* call)
@@ -198,12 +196,9 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
     }
     CHostMessageReader reader(nullptr, 0);
     if (!take(Kind::chunk, "GetChunk", reader)) return E_FAIL;
-    if (m_name == nullptr) {
-        m_name = static_cast<WCHAR*>(heapAllocate((host_protocol::maxNameUnits + 1) * sizeof(WCHAR)));
-        if (m_name == nullptr) throw std::bad_alloc();
-    }
     HRESULT result = E_FAIL;
-    if (!host_protocol::getChunk(reader, result, *pStat, m_name, host_protocol::maxNameUnits + 1) ||
+    if (!host_protocol::getChunk(reader, result, *pStat, m_host->nameBuffer(),
+                                 host_protocol::maxNameUnits + 1) ||
         !reader.atEnd())
         return unreadable("chunk", "GetChunk");
     m_textOpen = false;

@@ -65,8 +65,6 @@ private:
     HRESULT m_textEnd = FILTER_E_NO_TEXT;
     bool m_valuePending = false;
     HRESULT m_valueEnd = FILTER_E_NO_VALUES;
-    // The property name of the chunk record last handed out.
-    WCHAR* m_name = nullptr;
 };
 
 // LoadIFilter's form of CHostFilter::load over the process-wide pool, with
