@@ -92,6 +92,7 @@ void CFilterHost::failEnded()
 {
     if (m_failed) return;
     m_failed = true;
+    m_endedWithoutReport = true;
     m_process.end(endGraceMs);
     DString80 how;
     m_process.describeEnd(how);
@@ -223,6 +224,18 @@ bool CFilterHost::receive(Kind kind, host_protocol::CHostMessageReader& reader)
     what.appendUInt(static_cast<std::uint32_t>(kind));
     failProtocol(what.text());
     return false;
+}
+
+void CFilterHost::logEndedWhileIdle()
+{
+    if (!isLogEnabled()) return;
+    m_process.end(endGraceMs);
+    DString80 how;
+    m_process.describeEnd(how);
+    DString256 line;
+    line.append("Filter host ended while idle: ");
+    line.append(how.text());
+    logLine(line.text());
 }
 
 void CFilterHost::logFailure(const char* callName) const

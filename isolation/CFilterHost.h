@@ -46,6 +46,12 @@ public:
     // Logs "Filter host " + failure + " in " + the call: the call the host
     // named in its report, else callName.
     void logFailure(const char* callName) const;
+    // Whether it ended (or closed its channel) without a word, rather than
+    // reporting a fault, timing out or breaking the protocol.
+    bool endedWithoutReport() const { return m_endedWithoutReport; }
+    // Logs "Filter host ended while idle: " and how, for a host that ended
+    // before it took a document.
+    void logEndedWhileIdle();
 
     bool isRunning() { return m_process.isRunning(); }
 
@@ -83,6 +89,7 @@ private:
     std::size_t m_start = 0;
     std::size_t m_filled = 0;
     bool m_failed = false;
+    bool m_endedWithoutReport = false;
     std::uint32_t m_reportedCall = static_cast<std::uint32_t>(host_protocol::Call::count);
     DString256 m_failure;
     std::uint32_t m_documents = 0;

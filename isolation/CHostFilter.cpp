@@ -28,24 +28,31 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     if (filter == nullptr) return E_POINTER;
     *filter = nullptr;
     if (path == nullptr) path = OSV_WIDE("");
-    CFilterHost* host = pool.take("LoadIFilter");
-    if (host == nullptr) return E_FAIL;
     const std::uint32_t length = unitCount(path);
-    if (length > (host_protocol::maxPayloadBytes - 16) / sizeof(WCHAR)) {
-        // Longer than any path a system opens: no filter handles it.
-        pool.giveBack(host);
-        return E_FAIL;
-    }
-    host->countDocument();
-    host_protocol::CHostMessageWriter& writer = host->writer();
-    writer.begin(Kind::load);
-    writer.putU32(initFlags);
-    writer.putUnits(path, length);
+    // Longer than any path a system opens: no filter handles it.
+    if (length > (host_protocol::maxPayloadBytes - 16) / sizeof(WCHAR)) return E_FAIL;
+    CFilterHost* host = nullptr;
     CHostMessageReader reader(nullptr, 0);
-    if (!host->send() || !host->receive(Kind::loaded, reader)) {
-        host->logFailure("LoadIFilter");
+    for (;;) {
+        bool reused = false;
+        host = pool.take("LoadIFilter", reused);
+        if (host == nullptr) return E_FAIL;
+        host->countDocument();
+        host_protocol::CHostMessageWriter& writer = host->writer();
+        writer.begin(Kind::load);
+        writer.putU32(initFlags);
+        writer.putUnits(path, length);
+        if (host->send() && host->receive(Kind::loaded, reader)) break;
+        // An idle host can end between the pool's look and the load (killed
+        // from outside, say): the document gets a fresh one.
+        const bool endedIdle = reused && host->endedWithoutReport();
+        if (endedIdle) {
+            host->logEndedWhileIdle();
+        } else {
+            host->logFailure("LoadIFilter");
+        }
         pool.giveBack(host);
-        return E_FAIL;
+        if (!endedIdle) return E_FAIL;
     }
     std::int32_t result = E_FAIL;
     std::uint32_t present = 0;

@@ -43,8 +43,9 @@ CFilterHost* FilterHostPool::takeExpired()
     return expired;
 }
 
-CFilterHost* FilterHostPool::take(const char* callName)
+CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
 {
+    reused = false;
     FilterIsolationSettings settings;
     std::uint32_t generation = 0;
     for (;;) {
@@ -61,16 +62,12 @@ CFilterHost* FilterHostPool::take(const char* callName)
         endAll(expired);
         if (host == nullptr) break;
         host->nextIdle = nullptr;
-        if (host->isRunning()) return host;
-        // Ended while idle, killed from outside say: say so, and try the next.
-        if (isLogEnabled()) {
-            DString80 how;
-            host->describeEnd(how);
-            DString256 line;
-            line.append("Filter host ended while idle: ");
-            line.append(how.text());
-            logLine(line.text());
+        if (host->isRunning()) {
+            reused = true;
+            return host;
         }
+        // Ended while idle, killed from outside say: say so, and try the next.
+        host->logEndedWhileIdle();
         delete host;
     }
     DString256 program;

@@ -22,9 +22,10 @@ public:
     FilterHostPool(const FilterHostPool&) = delete;
     FilterHostPool& operator=(const FilterHostPool&) = delete;
 
-    // A running host for one document. Null when none can be started; the
-    // host's failure is logged under callName.
-    CFilterHost* take(const char* callName);
+    // A running host for one document, reused when an idle one was there.
+    // Null when none can be started; the host's failure is logged under
+    // callName.
+    CFilterHost* take(const char* callName, bool& reused);
     // The host back once its document is done.
     void giveBack(CFilterHost* host);
 
