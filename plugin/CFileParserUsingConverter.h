@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "converter/IConverter.h"
+#include "engine/HostRecords.h"
 #include "io/CReader.h"
 #include "plugin/CFileParserBase.h"
-#include "plugin/HostRecords.h"
 
 namespace FileParsers {
 
