@@ -1,6 +1,6 @@
 #include "writers/CUtf8TextWriter.h"
 
-#include "text/CUtf8String.h"
+#include "text/Utf8Encoder.h"
 
 void CUtf8TextWriter::writeChar(WCHAR c)
 {
@@ -13,6 +13,6 @@ void CUtf8TextWriter::writeChar(WCHAR c)
         return;
     }
     // Each unit alone: surrogate halves stay unpaired three-byte sequences.
-    char bytes[3];
-    put(bytes, encodeUtf16Unit(c, bytes));
+    char bytes[4];
+    put(bytes, encodeUtf8(c, bytes));
 }
