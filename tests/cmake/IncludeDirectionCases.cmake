@@ -1,6 +1,6 @@
 # The include-direction checker (cmake/CheckIncludeDirection.cmake) on small
 # trees of its own. Included, it only names the cases; run as
-#   cmake -DCASE=<name> -DWORK=<empty folder> -DCHECKER=<checker> -P CheckerCases.cmake
+#   cmake -DCASE=<name> -DWORK=<empty folder> -DCHECKER=<checker> -P IncludeDirectionCases.cmake
 # it writes the case's tree into WORK, runs the checker over it and compares
 # the result and the lines it prints.
 cmake_minimum_required(VERSION 3.25)
