@@ -41,6 +41,7 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
         const std::string name = hasInlineValue ? argument.substr(0, equals) : argument;
         const std::string inlineValue = hasInlineValue ? argument.substr(equals + 1) : std::string();
         bool* flag = name == "--help" || name == "-h" ? &m_options.help
+                     : name == "--version"            ? &m_options.version
                      : name == "--log"                ? &m_options.log
                      : name == "--info"               ? &m_options.info
                                                       : nullptr;
@@ -66,7 +67,7 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
             return fail("unknown option " + name + " (see --help)");
         }
     }
-    if (m_options.help) return true;
+    if (m_options.help || m_options.version) return true;
     if (files.empty()) return fail("no document given (see --help)");
     if (files.size() > 1) return fail("one document at a time, not " + std::to_string(files.size()));
     m_options.file = files[0];
@@ -76,6 +77,7 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
 std::string CommandLine::usage()
 {
     return "usage: osvconvert [--format CODE|NAME] [--plugin PATH] [-o FILE] [--log] [--info] FILE\n"
+           "       osvconvert [--plugin PATH] --version\n"
            "\n"
            "Converts FILE through the plug-in library, as the engine does, and writes\n"
            "the text to standard output or FILE.\n"
@@ -86,6 +88,7 @@ std::string CommandLine::usage()
            "  -o, --output FILE   write the text to FILE instead of standard output\n"
            "  --log               the plug-in's debug log on standard error\n"
            "  --info              the document information on standard error afterwards\n"
+           "  --version           the versions of osvconvert and of the plug-in library\n"
            "  -h, --help          this text\n"
            "\n"
            "Output formats:\n" +

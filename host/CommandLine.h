@@ -12,6 +12,7 @@ struct CommandOptions {
     bool log = false;
     bool info = false;
     bool help = false;
+    bool version = false;
     std::string file;
 };
 

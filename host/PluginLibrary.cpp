@@ -1,5 +1,8 @@
 #include "host/PluginLibrary.h"
 
+#include <algorithm>
+
+#include "platform/ModuleVersion.h"
 #include "text/DWideString.h"
 
 PluginLibrary::PluginLibrary(const std::string& path)
@@ -39,4 +42,16 @@ void PluginLibrary::load(const std::string& path)
 FARPROC PluginLibrary::find(const char* name) const
 {
     return m_module != nullptr ? GetProcAddress(m_module, name) : nullptr;
+}
+
+std::string PluginLibrary::version() const
+{
+    return m_module != nullptr ? moduleVersion(m_module) : std::string();
+}
+
+std::string PluginLibrary::buildStamp() const
+{
+    // A library of another make may leave the field without its NUL.
+    const char* stamp = m_info.buildStamp;
+    return std::string(stamp, std::find(stamp, stamp + sizeof m_info.buildStamp, '\0'));
 }

@@ -23,6 +23,10 @@ public:
     MakeViewerInfoFunction entry() const { return m_entry; }
     // Another export of the library by its exported name, or null.
     FARPROC find(const char* name) const;
+    // The version the library file carries ("0.1.0"), or empty.
+    std::string version() const;
+    // The build stamp of the viewer description, as far as it is text.
+    std::string buildStamp() const;
 
 private:
     void load(const std::string& path);

@@ -75,6 +75,23 @@ int convert(const CommandOptions& options, const ViewerInfo& viewer, const Engin
     return exitConverted;
 }
 
+// osvconvert's version, then the plug-in's with its build stamp; a plug-in
+// that cannot be loaded is reported after the first line.
+int showVersions(const std::string& pluginPath)
+{
+    TextOutput output;
+    if (!output.useStandard(STD_OUTPUT_HANDLE, "standard output") ||
+        !output.write("osvconvert " OSV_VERSION "\n"))
+        return report(exitOutputFailed, output.error());
+    const PluginLibrary plugin(pluginPath);
+    if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
+    const std::string version = plugin.version();
+    const std::string line = "plug-in library " +
+                             (version.empty() ? std::string("without a version") : version) + " (built " +
+                             plugin.buildStamp() + "): " + pluginPath + "\n";
+    return output.write(line) ? exitConverted : report(exitOutputFailed, output.error());
+}
+
 }  // namespace
 
 int main()
@@ -89,11 +106,13 @@ int main()
         return written ? exitConverted : report(exitOutputFailed, output.error());
     }
 
+    const std::string pluginPath =
+        options.plugin.empty() ? programFolder() + OSV_PLUGIN_FILE_NAME : options.plugin;
+    if (options.version) return showVersions(pluginPath);
+
     EngineFileStream input;
     if (!input.open(options.file)) return report(exitUnreadableInput, input.error());
 
-    const std::string pluginPath =
-        options.plugin.empty() ? programFolder() + OSV_PLUGIN_FILE_NAME : options.plugin;
     PluginLibrary plugin(pluginPath);
     if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
 

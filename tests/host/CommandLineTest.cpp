@@ -77,6 +77,14 @@ CommandOptions helpOnly()
     return options;
 }
 
+CommandOptions versionOf(const char* plugin)
+{
+    CommandOptions options;
+    options.version = true;
+    options.plugin = plugin;
+    return options;
+}
+
 class Arguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(Arguments, MakeTheCommandOrSayWhyNot)
@@ -94,6 +102,7 @@ TEST_P(Arguments, MakeTheCommandOrSayWhyNot)
     EXPECT_EQ(got.log, c.options.log);
     EXPECT_EQ(got.info, c.options.info);
     EXPECT_EQ(got.help, c.options.help);
+    EXPECT_EQ(got.version, c.options.version);
     EXPECT_EQ(got.file, c.options.file);
 }
 
@@ -118,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"LoneDashIsAFile", {"-"}, with(0, "", "", false, false, "-"), ""},
         ArgumentsCase{"HelpNeedsNoFile", {"--help"}, helpOnly(), ""},
         ArgumentsCase{"ShortHelp", {"-h", "a", "b"}, helpOnly(), ""},
+        ArgumentsCase{"VersionNeedsNoFile", {"--version"}, versionOf(""), ""},
+        ArgumentsCase{"VersionOfAnotherPlugin", {"--plugin", "p.so", "--version"}, versionOf("p.so"), ""},
+        ArgumentsCase{"VersionWithValue", {"--version=1"}, CommandOptions(), "--version takes no value"},
         ArgumentsCase{"NoFile", {"--info"}, CommandOptions(), "no document given (see --help)"},
         ArgumentsCase{"Nothing", {}, CommandOptions(), "no document given (see --help)"},
         ArgumentsCase{"TwoFiles", {"a", "b"}, CommandOptions(), "one document at a time, not 2"},

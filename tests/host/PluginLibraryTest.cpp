@@ -17,4 +17,22 @@ TEST(PluginLibrary, MissingFileIsNotLoadedAndSaysWhy)
         << library.error();
 }
 
+TEST(PluginLibrary, KnowsTheVersionAndTheBuildOfTheLibrary)
+{
+    PluginLibrary library(OSV_PLUGIN_FILE);
+    ASSERT_TRUE(library.isLoaded()) << library.error();
+    EXPECT_EQ(library.version(), OSV_LIBRARY_VERSION);
+    EXPECT_EQ(library.buildStamp().size(), 20u) << library.buildStamp();
+}
+
+TEST(PluginLibrary, ALibraryWithoutAVersionGivesNone)
+{
+    // The chunk-script filter carries no version and is no plug-in.
+    PluginLibrary filter(OSV_VERSIONLESS_LIBRARY);
+    EXPECT_FALSE(filter.isLoaded());
+    EXPECT_EQ(filter.version(), "");
+    PluginLibrary missing(std::string(OSV_PLUGIN_DIR) + "/no-such-plugin.library");
+    EXPECT_EQ(missing.version(), "");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ProgramRun.h"
 #include "host/CommandLine.h"
+#include "host/PluginLibrary.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -242,6 +243,29 @@ TEST_F(Osvconvert, LogPutsThePluginsLinesOnStandardError)
     EXPECT_EQ(result.err.substr(result.err.size() - last.size()), last);
     EXPECT_NE(result.err.find("\tLoadIFilter " + path("plain.txt") + "\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\r'), std::string::npos);
+}
+
+TEST_F(Osvconvert, VersionNamesOsvconvertThenThePluginAndItsBuild)
+{
+    const std::string stamp = PluginLibrary(OSV_PLUGIN_FILE).buildStamp();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version"},
+          std::vector<std::string>{"--plugin", OSV_PLUGIN_FILE, "--version"}}) {
+        const ProgramResult result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, "osvconvert " OSV_LIBRARY_VERSION "\nplug-in library " OSV_LIBRARY_VERSION
+                              " (built " +
+                                  stamp + "): " OSV_PLUGIN_FILE "\n");
+    }
+}
+
+TEST_F(Osvconvert, VersionReportsAPluginThatCannotBeLoaded)
+{
+    const ProgramResult result = run({"--plugin", "{dir}/none.so", "--version"});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.out, "osvconvert " OSV_LIBRARY_VERSION "\n");
+    EXPECT_EQ(result.err, expand("osvconvert: cannot load the plug-in library {dir}/none.so (error 126)\n"));
 }
 
 }  // namespace
