@@ -301,6 +301,7 @@ private:
             return true;
         }
         if (keyword == "init-result") return w.size() == 1 && parseResult(w[0], m_filter.m_initResult);
+        if (keyword == "crash") return parseCrash(w);
         if (keyword == "chunk") return parseChunk(w);
         if (keyword == "chunk-error") {
             CChunkScriptFilter::Chunk chunk;
@@ -335,8 +336,42 @@ private:
 
     CChunkScriptFilter::Chunk* lastChunk()
     {
-        if (m_filter.m_chunks.empty() || m_filter.m_chunks.back().error < 0) return nullptr;
-        return &m_filter.m_chunks.back();
+        if (m_filter.m_chunks.empty()) return nullptr;
+        CChunkScriptFilter::Chunk& last = m_filter.m_chunks.back();
+        if (last.error < 0 || last.crash.kind != CrashKind::none) return nullptr;
+        return &last;
+    }
+
+    // crash <call> <kind>: where the filter faults on purpose.
+    bool parseCrash(const std::vector<std::string>& w)
+    {
+        CrashDirective crash;
+        if (w.empty() || !parseCrashDirective(w, 1, crash)) return false;
+        const std::string& call = w[0];
+        if (call == "load") {
+            m_filter.m_loadCrash = crash;
+        } else if (call == "init") {
+            m_filter.m_initCrash = crash;
+        } else if (call == "release") {
+            m_filter.m_releaseCrash = crash;
+        } else if (call == "get-chunk") {
+            CChunkScriptFilter::Chunk entry;
+            entry.crash = crash;
+            m_filter.m_chunks.push_back(entry);
+        } else if (call == "get-text" || call == "get-value") {
+            CChunkScriptFilter::Chunk* chunk = lastChunk();
+            if (chunk == nullptr) return false;
+            if (call == "get-value") {
+                chunk->value.crash = crash;
+            } else {
+                CChunkScriptFilter::Piece piece;
+                piece.crash = crash;
+                chunk->pieces.push_back(piece);
+            }
+        } else {
+            return false;
+        }
+        return true;
     }
 
     bool parseChunk(const std::vector<std::string>& w)
@@ -495,34 +530,65 @@ private:
 HRESULT CChunkScriptFilter::create(LPCWSTR path, IFilter** filter)
 {
     *filter = nullptr;
-    std::ifstream in(utf8Path(path), std::ios::binary);
-    if (!in) return STG_E_FILENOTFOUND;
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return createFromText(script, filter);
+    CChunkScriptFilter* made = nullptr;
+    HRESULT result = STG_E_FILENOTFOUND;
+    {
+        std::ifstream in(utf8Path(path), std::ios::binary);
+        if (in) {
+            const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            result = parseScript(script, made);
+        }
+    }
+    return finishLoad(result, made, filter);
 }
 
 HRESULT CChunkScriptFilter::createFromText(const std::string& script, IFilter** filter)
 {
     *filter = nullptr;
+    CChunkScriptFilter* made = nullptr;
+    const HRESULT result = parseScript(script, made);
+    return finishLoad(result, made, filter);
+}
+
+HRESULT CChunkScriptFilter::parseScript(const std::string& script, CChunkScriptFilter*& made)
+{
+    made = nullptr;
     CChunkScriptFilter* created = new (std::nothrow) CChunkScriptFilter;
     if (created == nullptr) return E_OUTOFMEMORY;
     HRESULT result;
     try {
         result = ChunkScriptParser(*created).parse(script);
     } catch (...) {
-        created->Release();
+        created->CFilterObject::Release();
         throw;
     }
     if (FAILED(result)) {
-        created->Release();
+        created->CFilterObject::Release();
         return result;
     }
-    *filter = created;
+    made = created;
+    return result;
+}
+
+HRESULT CChunkScriptFilter::finishLoad(HRESULT result, CChunkScriptFilter* made, IFilter** filter)
+{
+    if (made == nullptr) return result;
+    const CrashDirective crash = made->m_loadCrash;
+    if (crash.kind != CrashKind::none && crash.kind != CrashKind::handled) {
+        // Called from here, with the script read and the filter gone, the
+        // crash leaves nothing behind that nobody could free.
+        made->CFilterObject::Release();
+        crashAsScripted(crash);
+        return E_FAIL;
+    }
+    crashAsScripted(crash);
+    *filter = made;
     return result;
 }
 
 HRESULT CChunkScriptFilter::Init(ULONG grfFlags, ULONG, const FULLPROPSPEC*, ULONG* pFlags)
 {
+    crashAsScripted(m_initCrash);
     m_initFlagsSeen = grfFlags;
     if (pFlags != nullptr) *pFlags = m_initFlags;
     return m_initResult;
@@ -535,6 +601,11 @@ HRESULT CChunkScriptFilter::GetChunk(STAT_CHUNK* pStat)
     m_current = nullptr;
     while (m_next < m_chunks.size()) {
         Chunk& entry = m_chunks[m_next];
+        if (entry.crash.kind != CrashKind::none) {
+            ++m_next;
+            crashAsScripted(entry.crash);
+            continue;
+        }
         if (entry.error < 0) {
             if (m_answered < entry.repeat) {
                 ++m_answered;
@@ -551,6 +622,7 @@ HRESULT CChunkScriptFilter::GetChunk(STAT_CHUNK* pStat)
         m_offset = 0;
         m_pieceAnswered = 0;
         m_valueAnswered = 0;
+        m_valueCrashed = false;
         *pStat = entry.stat;
         if (entry.stat.attribute.psProperty.ulKind == PRSPEC_LPWSTR) {
             // Points into the script, valid while the filter lives.
@@ -570,6 +642,11 @@ HRESULT CChunkScriptFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (m_current == nullptr || !(m_current->stat.flags & CHUNK_TEXT)) return FILTER_E_NO_TEXT;
     while (m_piece < m_current->pieces.size()) {
         const Piece& piece = m_current->pieces[m_piece];
+        if (piece.crash.kind != CrashKind::none) {
+            ++m_piece;
+            crashAsScripted(piece.crash);
+            continue;
+        }
         if (piece.failing) {
             if (m_pieceAnswered < piece.repeat) {
                 ++m_pieceAnswered;
@@ -600,6 +677,10 @@ HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
     *ppPropValue = nullptr;
     if (m_current == nullptr || !(m_current->stat.flags & CHUNK_VALUE)) return FILTER_E_NO_VALUES;
     const Value& value = m_current->value;
+    if (!m_valueCrashed) {
+        m_valueCrashed = true;
+        crashAsScripted(value.crash);
+    }
     if (value.error < 0 && m_valueAnswered < value.errorRepeat) {
         ++m_valueAnswered;
         return value.error;
@@ -657,6 +738,12 @@ HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
     }
     *ppPropValue = out;
     return S_OK;
+}
+
+ULONG CChunkScriptFilter::Release()
+{
+    if (m_releaseCalls++ == 0) crashAsScripted(m_releaseCrash);
+    return CFilterObject::Release();
 }
 
 HRESULT CChunkScriptFilter::BindRegion(FILTERREGION, REFIID, void** ppunk)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/ScriptCrash.h"
 #include "platform/Platform.h"
 #include "platform/CFilterObject.h"
 
@@ -13,7 +14,8 @@ class CChunkScriptFilter final : public CFilterObject {
 public:
     // The filter for the script at path, with one reference for the caller.
     // FILTER_E_UNKNOWNFORMAT for a script that does not parse, the script's
-    // own result for "load-result"; throws for "load-throw".
+    // own result for "load-result"; throws for "load-throw"; carries out a
+    // "crash load" line once the script is read.
     static HRESULT create(LPCWSTR path, IFilter** filter);
     // The same over script text, for callers that hold it in memory.
     static HRESULT createFromText(const std::string& script, IFilter** filter);
@@ -24,11 +26,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer) override;
     HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;
     HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) override;
+    // The first call carries out a "crash release" line before the reference is dropped.
+    ULONG STDMETHODCALLTYPE Release() override;
 
     // Calls made so far, for tests that count them.
     int getChunkCalls() const { return m_getChunkCalls; }
     int getTextCalls() const { return m_getTextCalls; }
     int getValueCalls() const { return m_getValueCalls; }
+    int releaseCalls() const { return m_releaseCalls; }
     // The flags of the last Init call.
     ULONG initFlagsSeen() const { return m_initFlagsSeen; }
 
@@ -38,6 +43,7 @@ public:
         int repeat = 1;     // failing pieces: consecutive failing calls
         ULONG claimed = 0;  // the count reported instead of the real one; 0: real
         bool failing = false;
+        CrashDirective crash;  // a GetText call that faults instead
     };
 
     struct Value {
@@ -51,6 +57,7 @@ public:
         double real = 0;
         std::u16string wide;
         std::string bytes;
+        CrashDirective crash;  // the first GetValue call faults first
     };
 
     struct Chunk {
@@ -60,11 +67,17 @@ public:
         std::u16string name;
         std::vector<Piece> pieces;
         Value value;
+        CrashDirective crash;  // a GetChunk call that faults instead
     };
 
 private:
     CChunkScriptFilter() = default;
     ~CChunkScriptFilter() override = default;
+
+    // The script's filter in made (null on failure); the load result.
+    static HRESULT parseScript(const std::string& script, CChunkScriptFilter*& made);
+    // Hands made out through filter after the script's "crash load".
+    static HRESULT finishLoad(HRESULT result, CChunkScriptFilter* made, IFilter** filter);
 
     ULONG m_initFlags = 0;
     HRESULT m_initResult = S_OK;
@@ -81,6 +94,11 @@ private:
     int m_getTextCalls = 0;
     int m_getValueCalls = 0;
     ULONG m_initFlagsSeen = 0;
+    CrashDirective m_loadCrash;
+    CrashDirective m_initCrash;
+    CrashDirective m_releaseCrash;
+    bool m_valueCrashed = false;
+    int m_releaseCalls = 0;
 
     friend class ChunkScriptParser;
 };

@@ -5,9 +5,11 @@
 
 #include "diag/Logging.h"
 #include "diag/ResultCodes.h"
+#include "ifilter/AbandonedFilters.h"
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
+#include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
 #include "text/Utf8Encoder.h"
@@ -120,11 +122,16 @@ bool CIFilterClient::open(const char* fileName)
     DWideString widePath(fileName);
     m_fileName.assign(fileName);
     logText("LoadIFilter", m_fileName.text());
+    const LoadIFilterFunction loadIFilter = loadIFilterFunction();
+    const LPCWSTR path = widePath.text();
     void* loaded = nullptr;
-    try {
-        m_loadResult = callLoadIFilter(widePath.text(), nullptr, &loaded);
+    HRESULT loadResult = E_FAIL;
+    auto load = [&] { loadResult = loadIFilter(path, nullptr, &loaded); };
+    GuardedFault fault;
+    if (loadIFilter == nullptr || runGuarded(load, fault)) {
+        m_loadResult = loadResult;
         logHResult(m_loadResult, "LoadIFilter returned ", nullptr);
-    } catch (...) {
+    } else {
         m_loadResult = E_FAIL;
         logLine("LoadIFilter crashed");
         // Whatever the load left behind is not ours to trust.
@@ -141,8 +148,11 @@ bool CIFilterClient::open(const char* fileName)
         logHResult(m_loadResult, "Open", m_fileName.text());
         return false;
     }
+    IFilter* const filter = m_filter;
     ULONG flags = 0;
-    const HRESULT result = m_filter->Init(initFlags, 0, nullptr, &flags);
+    HRESULT result = E_FAIL;
+    auto init = [&] { result = filter->Init(initFlags, 0, nullptr, &flags); };
+    if (!guardedFilterCall("Init", init)) return false;
     m_filterFlags = flags;
     logUInt("Flags: ", m_filterFlags);
     if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) logLine("    -> IFILTER_FLAGS_OLE_PROPERTIES");
@@ -153,11 +163,27 @@ bool CIFilterClient::open(const char* fileName)
     return true;
 }
 
+template <typename Call>
+bool CIFilterClient::guardedFilterCall(const char* callName, Call& call)
+{
+    GuardedFault fault;
+    if (runGuarded(call, fault)) return true;
+    DString80 label;
+    label.append(callName);
+    label.append(" crashed:");
+    logText(label.text(), fault.name);
+    abandonFilter(m_filter);
+    m_filter = nullptr;
+    return false;
+}
+
 void CIFilterClient::releaseFilter()
 {
     if (m_filter == nullptr) return;
     logLine("Releasing IFilter...");
-    m_filter->Release();
+    IFilter* const filter = m_filter;
+    auto release = [filter] { filter->Release(); };
+    if (!guardedFilterCall("Release", release)) return;
     logLine("Releasing IFilter...Done");
     m_filter = nullptr;
 }
@@ -169,9 +195,14 @@ bool CIFilterClient::parse()
     if (m_filter == nullptr) return true;
     if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) GetOleProperties();
     int errors = 0;
-    for (;;) {
+    // Until the end of the chunks, or a fault that abandoned the filter.
+    while (m_filter != nullptr) {
         logLine("Calling GetChunk...");
-        const HRESULT result = m_filter->GetChunk(m_chunk);
+        IFilter* const filter = m_filter;
+        STAT_CHUNK* const chunk = m_chunk;
+        HRESULT result = E_FAIL;
+        auto getChunk = [&] { result = filter->GetChunk(chunk); };
+        if (!guardedFilterCall("GetChunk", getChunk)) break;
         logInt("GetChunk returned", result);
         if (isLogEnabled()) logChunk(m_chunk);
         if (FAILED(result)) {
@@ -213,7 +244,10 @@ void CIFilterClient::readChunkText()
     for (;;) {
         std::memset(buffer, 0, sizeof buffer);
         ULONG count = textUnitsOffered;
-        const HRESULT result = m_filter->GetText(&count, buffer);
+        IFilter* const filter = m_filter;
+        HRESULT result = E_FAIL;
+        auto getText = [&] { result = filter->GetText(&count, buffer); };
+        if (!guardedFilterCall("GetText", getText)) break;
         if (result == FILTER_E_NO_MORE_TEXT) break;
         if (FAILED(result)) {
             logHResult(result, "IFilter::GetText", nullptr);
@@ -249,7 +283,10 @@ void CIFilterClient::readChunkText()
 void CIFilterClient::readChunkValue()
 {
     PROPVARIANT* value = nullptr;
-    const HRESULT result = m_filter->GetValue(&value);
+    IFilter* const filter = m_filter;
+    HRESULT result = E_FAIL;
+    auto getValue = [&] { result = filter->GetValue(&value); };
+    if (!guardedFilterCall("GetValue", getValue)) return;
     if (FAILED(result) || value == nullptr) {
         logHResult(result, "IFilter::GetValue", nullptr);
         return;

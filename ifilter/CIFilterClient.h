@@ -53,6 +53,11 @@ protected:
     ~CIFilterClient();
 
 private:
+    // Runs call, a bare call into the filter, under the fault guard. After a
+    // fault the filter is abandoned (never called or released again) and
+    // the result is false.
+    template <typename Call>
+    bool guardedFilterCall(const char* callName, Call& call);
     void readChunkText();
     void deliverText(const WCHAR* units, int count);
     void readChunkValue();

@@ -2,8 +2,6 @@
 
 namespace {
 
-typedef HRESULT(WINAPI* LoadIFilterFunction)(LPCWSTR, IUnknown*, void**);
-
 LoadIFilterFunction resolveLoadIFilter()
 {
     HMODULE library = LoadLibraryA("query.dll");
@@ -16,9 +14,8 @@ LoadIFilterFunction resolveLoadIFilter()
 
 }  // namespace
 
-HRESULT callLoadIFilter(LPCWSTR path, IUnknown* outer, void** filter)
+LoadIFilterFunction loadIFilterFunction()
 {
     static const LoadIFilterFunction loadIFilter = resolveLoadIFilter();
-    if (loadIFilter == nullptr) return E_FAIL;
-    return loadIFilter(path, outer, filter);
+    return loadIFilter;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 
-// Calls the indexing library's LoadIFilter; E_FAIL when the library or the
+typedef HRESULT(WINAPI* LoadIFilterFunction)(LPCWSTR path, IUnknown* outer, void** filter);
+
+// The indexing library's LoadIFilter, or null when the library or the
 // function cannot be found. The library stays loaded for the process.
-HRESULT callLoadIFilter(LPCWSTR path, IUnknown* outer, void** filter);
+LoadIFilterFunction loadIFilterFunction();

@@ -4,6 +4,7 @@
 
 #include "diag/BuildDate.h"
 #include "diag/Logging.h"
+#include "platform/FaultGuard.h"
 #include "plugin/CFileParserBase.h"
 #include "plugin/FilterFileParser.h"
 #include "plugin/PlatformCheck.h"
@@ -37,16 +38,20 @@ std::int32_t oslMakeViewerInfo(std::int32_t viewerIndex, ViewerInfo* info)
 
 void* makeViewer(const ViewerRequest* request)
 {
-    try {
+    // Anything raised inside, a C++ exception or a fault, gives null: nothing
+    // may reach the engine. Faults of a filter are contained closer to it.
+    void* handle = nullptr;
+    auto open = [&] {
         if (!isQueryDllAvailable()) {
             logLine("Unsupported platform, returning (query.dll not found)");
-            return nullptr;
+            return;
         }
-        return FileParsers::makeViewerImp(request);
-    } catch (...) {
-        logLine("Unknown exception accessing IFilter, returning 0 from makeViewer");
-        return nullptr;
-    }
+        handle = FileParsers::makeViewerImp(request);
+    };
+    GuardedFault fault;
+    if (runGuarded(open, fault)) return handle;
+    logLine("Unknown exception accessing IFilter, returning 0 from makeViewer");
+    return nullptr;
 }
 
 void viewerSetDebugLog(const void* record)

@@ -111,7 +111,11 @@ ULONG CChunkScriptComFilter::AddRef()
 ULONG CChunkScriptComFilter::Release()
 {
     const ULONG left = --m_references;
-    if (left == 0) delete this;
+    if (left == 0) {
+        // Before the destructor: the script's "crash release" leaves from here.
+        releaseScript();
+        delete this;
+    }
     return left;
 }
 

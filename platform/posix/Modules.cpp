@@ -123,3 +123,22 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(wide.size());
 }
+
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module)
+{
+    if (module != nullptr) *module = nullptr;
+    constexpr DWORD pinByAddress = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    Dl_info found;
+    if (module == nullptr || flags != pinByAddress || dladdr(name, &found) == 0 ||
+        found.dli_fname == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Loading it again with RTLD_NODELETE keeps it past its last dlclose.
+    // The running program, which dlopen does not find by its path, is never
+    // unloaded anyway.
+    void* library = dlopen(found.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (library != nullptr) dlclose(library);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

@@ -26,3 +26,10 @@ BOOL FreeLibrary(HMODULE module);
 // differ in that last unit), and the result is size with
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+// Only the form that keeps the library holding an address loaded for the
+// rest of the process: both flags above, the name being that address. The
+// module answered is the running program's (null).
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);

@@ -76,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ChunkScriptRefused,
                                            "chunk value none propid=x\n", "chunk value none\nvalue NOPE 1\n",
                                            "chunk-error 0x1\n", "chunk-error E_FAIL x0\n",
                                            "chunk text none\ntext/repeat=0 a\n",
-                                           "chunk text none\ntext \xC3\n"));
+                                           "chunk text none\ntext \xC3\n", "crash nowhere null-write\n",
+                                           "crash load sideways\n", "crash load raise\n",
+                                           "crash load raise 0x100000000\n", "crash init null-write now\n",
+                                           "crash get-text null-write\n", "crash get-value handled\n",
+                                           "crash get-chunk null-write\ntext after the crash\n"));
 
 TEST(ChunkScriptLoad, ResultAndThrowAreTheScriptsChoice)
 {

@@ -176,7 +176,7 @@ TEST_P(ChunkScriptServerLoad, QueryLibraryLoadsTheRegisteredFilter)
         ASSERT_EQ(document.result(), S_OK);
     }
     void* loaded = reinterpret_cast<void*>(1);
-    EXPECT_EQ(callLoadIFilter(path.c_str(), nullptr, &loaded), c.load);
+    EXPECT_EQ(loadIFilterFunction()(path.c_str(), nullptr, &loaded), c.load);
     if (FAILED(c.load)) {
         EXPECT_EQ(loaded, nullptr);
         return;
@@ -213,7 +213,7 @@ TEST_F(ChunkScriptServer, MissingFileFailsTheLoadWithoutAFilter)
 {
     const std::wstring path = m_folder.path().wstring() + L"\\missing.cks";
     void* loaded = nullptr;
-    EXPECT_EQ(callLoadIFilter(path.c_str(), nullptr, &loaded), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(loadIFilterFunction()(path.c_str(), nullptr, &loaded), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(loaded, nullptr);
 }
 

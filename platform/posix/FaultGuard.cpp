@@ -1,0 +1,207 @@
+// The fault guard on POSIX: a per-thread stack of guard frames, each a
+// sigsetjmp point; handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL, installed
+// once, that jump back to the innermost frame of the faulting thread or pass
+// the signal on as it was handled before; and an alternate signal stack per
+// thread, so that a stack overflow reaches the handler too.
+#include "platform/FaultGuard.h"
+
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+struct GuardFrame {
+    sigjmp_buf jump;
+    GuardFrame* outer;
+    volatile sig_atomic_t signal;
+};
+
+// Read in the signal handler: initial-exec, so that reading it never
+// allocates, also in a library loaded at run time.
+__attribute__((tls_model("initial-exec"))) thread_local GuardFrame* innermostFrame = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool threadPrepared = false;
+
+const int guardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int guardedSignalCount = sizeof guardedSignals / sizeof guardedSignals[0];
+struct sigaction previousActions[guardedSignalCount];
+
+int signalIndex(int signal)
+{
+    for (int i = 0; i < guardedSignalCount; ++i) {
+        if (guardedSignals[i] == signal) return i;
+    }
+    return -1;
+}
+
+// As the signal was handled before the guard's handler came.
+void passOn(int signal, siginfo_t* info, void* context)
+{
+    const int index = signalIndex(signal);
+    if (index < 0) return;
+    const struct sigaction& previous = previousActions[index];
+    if (previous.sa_flags & SA_SIGINFO) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous.sa_handler == SIG_IGN && info->si_code <= 0) return;
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+        return;
+    }
+    // The default action: a fault happens again on return, a sent signal is
+    // sent again.
+    struct sigaction fallback;
+    std::memset(&fallback, 0, sizeof fallback);
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    if (info->si_code <= 0) raise(signal);
+}
+
+void onFault(int signal, siginfo_t* info, void* context)
+{
+    GuardFrame* const frame = innermostFrame;
+    if (frame == nullptr) {
+        passOn(signal, info, context);
+        return;
+    }
+    innermostFrame = frame->outer;
+    frame->signal = signal;
+    // Back to the mask of the guarded call: the frame keeps none, so that
+    // entering a guard costs no system call.
+    pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
+    siglongjmp(frame->jump, 1);
+}
+
+bool installHandlers()
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_sigaction = &onFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < guardedSignalCount; ++i) {
+        sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+        sigaction(guardedSignals[i], &action, nullptr);
+    }
+    return true;
+}
+
+// An alternate signal stack for a thread that has none, removed when the
+// thread ends. A thread's own alternate stack is kept.
+class ThreadSignalStack {
+public:
+    ~ThreadSignalStack()
+    {
+        if (m_memory == nullptr) return;
+        stack_t current;
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_usable) {
+            stack_t off;
+            std::memset(&off, 0, sizeof off);
+            off.ss_flags = SS_DISABLE;
+            sigaltstack(&off, nullptr);
+        }
+        munmap(m_memory, m_size);
+    }
+
+    void install()
+    {
+        stack_t current;
+        if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const long minimum = sysconf(_SC_SIGSTKSZ);
+        std::size_t usable = 64 * 1024;
+        if (minimum > 0 && static_cast<std::size_t>(minimum) * 4 > usable)
+            usable = static_cast<std::size_t>(minimum) * 4;
+        usable = (usable + page - 1) / page * page;
+        // One inaccessible page below, so that overrunning it faults at once.
+        void* memory =
+            mmap(nullptr, usable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return;
+        mprotect(memory, page, PROT_NONE);
+        stack_t stack;
+        std::memset(&stack, 0, sizeof stack);
+        stack.ss_sp = static_cast<char*>(memory) + page;
+        stack.ss_size = usable;
+        if (sigaltstack(&stack, nullptr) != 0) {
+            munmap(memory, usable + page);
+            return;
+        }
+        m_memory = memory;
+        m_usable = stack.ss_sp;
+        m_size = usable + page;
+    }
+
+private:
+    void* m_memory = nullptr;
+    void* m_usable = nullptr;
+    std::size_t m_size = 0;
+};
+
+thread_local ThreadSignalStack signalStack;
+
+void prepareThread()
+{
+    static const bool installed = installHandlers();
+    (void)installed;
+    if (threadPrepared) return;
+    signalStack.install();
+    threadPrepared = true;
+}
+
+// Only this frame's setjmp point is jumped to; nothing in it lives across
+// the jump but the frame, which the handler writes through its address.
+bool callInFrame(GuardedBody body, void* context, int& signal)
+{
+    GuardFrame frame;
+    frame.outer = innermostFrame;
+    frame.signal = 0;
+    if (sigsetjmp(frame.jump, 0) != 0) {
+        signal = frame.signal;
+        return false;
+    }
+    innermostFrame = &frame;
+    body(context);
+    innermostFrame = frame.outer;
+    return true;
+}
+
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    default: return "signal";
+    }
+}
+
+void setName(GuardedFault& fault, const char* name)
+{
+    std::strncpy(fault.name, name, sizeof fault.name - 1);
+    fault.name[sizeof fault.name - 1] = 0;
+}
+
+}  // namespace
+
+bool runGuarded(GuardedBody body, void* context, GuardedFault& fault)
+{
+    prepareThread();
+    GuardFrame* const outer = innermostFrame;
+    int signal = 0;
+    try {
+        if (callInFrame(body, context, signal)) return true;
+    } catch (...) {
+        innermostFrame = outer;
+        setName(fault, "C++ exception");
+        return false;
+    }
+    setName(fault, signalName(signal));
+    return false;
+}
