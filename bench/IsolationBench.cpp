@@ -24,7 +24,7 @@
 
 #include "isolation/FilterIsolation.h"
 #include "plugin/CFileParserBase.h"
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 #include "plugin/PluginEntry.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/OutputFormatCodes.h"
+
 namespace {
 
 struct OutputFormat {
@@ -12,17 +14,17 @@ struct OutputFormat {
 };
 
 const OutputFormat formats[] = {
-    {"html", 0, "HTML (the default; so is any code without a name here)"},
-    {"html-plain", 234, "HTML with the whitespace kept as it is, no property table"},
-    {"fpml", 106, "HTML with in-band control bytes at structural points"},
-    {"rtf", 212, "RTF"},
-    {"rtf-internal", -212, "RTF of the engine's internal variant"},
-    {"xml", 108, "XML"},
-    {"utf8", 107, "UTF-8 text"},
-    {"text", 238, "UTF-8 text, as utf8 (the engine's second code for it)"},
-    {"utf8-fields", 255, "UTF-8 text with the field values marked in band"},
-    {"ansi", 202, "one byte per character"},
-    {"html-escaped", 256, "text escaped for HTML, without tags"},
+    {"html", OutputFormatCode::html, "HTML (the default; so is any code without a name here)"},
+    {"html-plain", OutputFormatCode::htmlPlain, "HTML with the whitespace kept as it is, no property table"},
+    {"fpml", OutputFormatCode::fpml, "HTML with in-band control bytes at structural points"},
+    {"rtf", OutputFormatCode::rtf, "RTF"},
+    {"rtf-internal", OutputFormatCode::rtfInternal, "RTF of the engine's internal variant"},
+    {"xml", OutputFormatCode::xml, "XML"},
+    {"utf8", OutputFormatCode::utf8, "UTF-8 text"},
+    {"text", OutputFormatCode::text, "UTF-8 text, as utf8 (the engine's second code for it)"},
+    {"utf8-fields", OutputFormatCode::utf8Fields, "UTF-8 text with the field values marked in band"},
+    {"ansi", OutputFormatCode::ansi, "one byte per character"},
+    {"html-escaped", OutputFormatCode::htmlEscaped, "text escaped for HTML, without tags"},
 };
 
 bool parseCode(const std::string& text, std::int32_t& code)

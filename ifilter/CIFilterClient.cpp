@@ -10,10 +10,12 @@
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
 #include "isolation/CHostFilter.h"
+#include "isolation/FilterHostPool.h"
 #include "isolation/FilterIsolation.h"
 #include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
+#include "text/Utf8Encoder.h"
 
 namespace {
 
@@ -36,17 +38,16 @@ std::uint32_t fieldValue(const Field& field)
 }
 constexpr int loggedUnitsEachEnd = 32;
 
+// LoadIFilter in a filter host of the process-wide pool, which runs Init
+// with the load.
+HRESULT WINAPI loadIFilterInHost(LPCWSTR path, IUnknown*, void** filter)
+{
+    return CHostFilter::load(filterHostPool(), path, CIFilterClient::initFlags, filter);
+}
+
 bool isHighSurrogate(WCHAR unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-// A lone high surrogate as its three-byte form, so that it is not lost.
-void appendLoneSurrogate(WCHAR unit, DString& out)
-{
-    out.appendChar(static_cast<char>(0xE0 | (unit >> 12)));
-    out.appendChar(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-    out.appendChar(static_cast<char>(0x80 | (unit & 0x3F)));
 }
 
 void logDeliveredText(const WCHAR* buffer, ULONG count)
@@ -279,8 +280,10 @@ void CIFilterClient::readChunkText()
         if (isLogEnabled()) logDeliveredText(buffer, count);
     }
     if (holding) {
+        // A lone high surrogate as its three-byte form, so that it is not lost.
+        char bytes[4];
         utf8.clear();
-        appendLoneSurrogate(held, utf8);
+        utf8.append(bytes, encodeUtf8(held, bytes));
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
     }
 }

@@ -43,11 +43,11 @@ WCHAR* CFilterHost::nameBuffer()
 
 bool CFilterHost::start(const char* program)
 {
-    DString256 error;
+    std::string error;
     if (!m_process.start(program, m_settings.systemLimitBytes(), error)) {
         m_failed = true;
         m_failure.assign("could not be started: ");
-        m_failure.append(error.text());
+        m_failure.append(error.c_str());
         return false;
     }
     m_writer.begin(Kind::start);
@@ -94,10 +94,8 @@ void CFilterHost::failEnded()
     m_failed = true;
     m_endedWithoutReport = true;
     m_process.end(endGraceMs);
-    DString80 how;
-    m_process.describeEnd(how);
     m_failure.assign("ended: ");
-    m_failure.append(how.text());
+    m_failure.append(m_process.describeEnd().c_str());
 }
 
 void CFilterHost::failProtocol(const char* what)
@@ -230,11 +228,9 @@ void CFilterHost::logEndedWhileIdle()
 {
     if (!isLogEnabled()) return;
     m_process.end(endGraceMs);
-    DString80 how;
-    m_process.describeEnd(how);
     DString256 line;
     line.append("Filter host ended while idle: ");
-    line.append(how.text());
+    line.append(m_process.describeEnd().c_str());
     logLine(line.text());
 }
 

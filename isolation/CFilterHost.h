@@ -64,8 +64,6 @@ public:
     // Room for a chunk's property name (maxNameUnits and a NUL), which the
     // chunk record handed out points to until the next chunk.
     WCHAR* nameBuffer();
-    // How the process ended, once it has.
-    void describeEnd(DString& out) const { m_process.describeEnd(out); }
 
     // The pool's: its list of idle hosts, and the settings' generation.
     CFilterHost* nextIdle = nullptr;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "ifilter/CIFilterClient.h"
 #include "isolation/CFilterHost.h"
 #include "isolation/FilterHostPool.h"
 #include "isolation/HostProtocol.h"
@@ -276,9 +275,4 @@ HRESULT CHostFilter::BindRegion(FILTERREGION, REFIID, void** ppunk)
 {
     if (ppunk != nullptr) *ppunk = nullptr;
     return E_NOTIMPL;
-}
-
-HRESULT WINAPI loadIFilterInHost(LPCWSTR path, IUnknown*, void** filter)
-{
-    return CHostFilter::load(filterHostPool(), path, CIFilterClient::initFlags, filter);
 }

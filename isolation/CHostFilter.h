@@ -66,7 +66,3 @@ private:
     bool m_valuePending = false;
     HRESULT m_valueEnd = FILTER_E_NO_VALUES;
 };
-
-// LoadIFilter's form of CHostFilter::load over the process-wide pool, with
-// the chunk loop's Init flags.
-HRESULT WINAPI loadIFilterInHost(LPCWSTR path, IUnknown* outer, void** filter);

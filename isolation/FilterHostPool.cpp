@@ -70,15 +70,11 @@ CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
         host->logEndedWhileIdle();
         delete host;
     }
-    DString256 program;
-    if (settings.hostProgram[0] != 0) {
-        program.assign(settings.hostProgram);
-    } else {
-        filterHostBesideLibrary(program);
-    }
+    const std::string program =
+        settings.hostProgram[0] != 0 ? std::string(settings.hostProgram) : filterHostBesideLibrary();
     CFilterHost* host = new CFilterHost(settings);
     host->generation = generation;
-    if (!host->start(program.text())) {
+    if (!host->start(program.c_str())) {
         host->logFailure(callName);
         delete host;
         return nullptr;

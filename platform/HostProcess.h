@@ -10,8 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "text/DString.h"
+#include <string>
 
 struct DHostProcessState;
 
@@ -29,7 +28,7 @@ public:
     // Starts program (a UTF-8 path) with its end of the channel. The
     // system's limit on its memory is systemLimitBytes where the system sets
     // it from outside (Windows). False when it cannot start; error says why.
-    bool start(const char* program, std::uint64_t systemLimitBytes, DString& error);
+    bool start(const char* program, std::uint64_t systemLimitBytes, std::string& error);
 
     // For the host's end of the channel (HostChannel.h's attach): on Windows
     // the event duplicated into it, 0 on Linux.
@@ -46,7 +45,7 @@ public:
     void end(std::uint32_t graceMs);
     // How it ended, once reaped: "exit code 3", "signal SIGKILL",
     // "exit code 0xc0000005".
-    void describeEnd(DString& out) const;
+    std::string describeEnd() const;
 
 private:
     DHostProcessState* m_state = nullptr;
@@ -54,4 +53,4 @@ private:
 
 // The path of the filter host program beside the library (beside the
 // program, when the library's code is linked into it).
-void filterHostBesideLibrary(DString& path);
+std::string filterHostBesideLibrary();

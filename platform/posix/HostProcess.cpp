@@ -78,15 +78,14 @@ DHostProcess::~DHostProcess()
     delete m_state;
 }
 
-bool DHostProcess::start(const char* program, std::uint64_t, DString& error)
+bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
 {
     end(0);
     delete m_state;
     m_state = nullptr;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        error.assign("no socket pair: ");
-        error.append(std::strerror(errno));
+        error = std::string("no socket pair: ") + std::strerror(errno);
         return false;
     }
     // Above the descriptors the file actions write, so that dup2 makes a
@@ -95,8 +94,7 @@ bool DHostProcess::start(const char* program, std::uint64_t, DString& error)
     close(ends[1]);
     if (hostEnd < 0) {
         close(ends[0]);
-        error.assign("no descriptor: ");
-        error.append(std::strerror(errno));
+        error = std::string("no descriptor: ") + std::strerror(errno);
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -125,9 +123,7 @@ bool DHostProcess::start(const char* program, std::uint64_t, DString& error)
     close(hostEnd);
     if (failed != 0) {
         close(ends[0]);
-        error.assign(program);
-        error.append(": ");
-        error.append(std::strerror(failed));
+        error = std::string(program) + ": " + std::strerror(failed);
         return false;
     }
     m_state = new DHostProcessState;
@@ -195,36 +191,20 @@ void DHostProcess::end(std::uint32_t graceMs)
     }
 }
 
-void DHostProcess::describeEnd(DString& out) const
+std::string DHostProcess::describeEnd() const
 {
-    out.clear();
-    if (m_state == nullptr || !m_state->reaped || !m_state->statusKnown) {
-        out.append("an unknown status");
-        return;
-    }
+    if (m_state == nullptr || !m_state->reaped || !m_state->statusKnown) return "an unknown status";
     const int status = m_state->status;
-    if (WIFEXITED(status)) {
-        out.append("exit code ");
-        out.appendInt(WEXITSTATUS(status));
-        return;
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (!WIFSIGNALED(status)) return "an unknown status";
+    for (const NamedSignal& named : signalNames) {
+        if (named.number == WTERMSIG(status)) return std::string("signal ") + named.name;
     }
-    if (WIFSIGNALED(status)) {
-        out.append("signal ");
-        for (const NamedSignal& named : signalNames) {
-            if (named.number == WTERMSIG(status)) {
-                out.append(named.name);
-                return;
-            }
-        }
-        out.appendInt(WTERMSIG(status));
-        return;
-    }
-    out.append("an unknown status");
+    return "signal " + std::to_string(WTERMSIG(status));
 }
 
-void filterHostBesideLibrary(DString& path)
+std::string filterHostBesideLibrary()
 {
-    path.clear();
     // The file this code was loaded from: the library, or the program it is linked into.
     Dl_info found;
     std::string file;
@@ -242,6 +222,5 @@ void filterHostBesideLibrary(DString& path)
         if (length > 0) file.assign(self, static_cast<std::size_t>(length));
     }
     const std::size_t slash = file.rfind('/');
-    if (slash != std::string::npos) path.append(file.c_str(), static_cast<std::int64_t>(slash + 1));
-    path.append("osvfilterhost");
+    return (slash != std::string::npos ? file.substr(0, slash + 1) : std::string()) + "osvfilterhost";
 }

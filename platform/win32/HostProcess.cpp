@@ -6,12 +6,12 @@
 // gives one.
 #include "platform/HostProcess.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "PlatformSurface.h"
-#include "text/DInlineString.h"
-#include "text/DWideString.h"
 
 struct DHostProcessState {
     HANDLE process = nullptr;
@@ -37,11 +37,20 @@ void closeHandle(HANDLE& handle)
     handle = nullptr;
 }
 
-void appendError(DString& error, const char* what)
+void setError(std::string& error, const char* what)
 {
-    error.assign(what);
-    error.append(" failed: error ");
-    error.appendUInt(GetLastError());
+    error = std::string(what) + " failed: error " + std::to_string(GetLastError());
+}
+
+// UTF-8 to UTF-16, for the wide calls.
+std::wstring wideOf(const std::string& text)
+{
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    if (units <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], units);
+    wide.resize(static_cast<std::size_t>(units - 1));
+    return wide;
 }
 
 // A primary token like ours without its privileges, or null.
@@ -85,7 +94,7 @@ DHostProcess::~DHostProcess()
     delete m_state;
 }
 
-bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DString& error)
+bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, std::string& error)
 {
     end(0);
     delete m_state;
@@ -95,18 +104,18 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
     SECURITY_ATTRIBUTES ownOnly = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
     bool ok = CreatePipe(&hostRead, &state.toHost, &ownOnly, pipeBytes) &&
               CreatePipe(&state.fromHost, &hostWrite, &ownOnly, pipeBytes);
-    if (!ok) appendError(error, "CreatePipe");
+    if (!ok) setError(error, "CreatePipe");
     // Inheritable only the host's ends, and only they are listed.
     if (ok) {
         ok = SetHandleInformation(hostRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) &&
              SetHandleInformation(hostWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        if (!ok) appendError(error, "SetHandleInformation");
+        if (!ok) setError(error, "SetHandleInformation");
     }
     if (ok) {
         state.replyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         state.job = limitingJob(systemLimitBytes);
         ok = state.replyEvent != nullptr && state.job != nullptr;
-        if (!ok) appendError(error, "CreateJobObject");
+        if (!ok) setError(error, "CreateJobObject");
     }
     SIZE_T listBytes = 0;
     LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
@@ -120,43 +129,37 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
                                            sizeof inherited, nullptr, nullptr);
             if (!ok) DeleteProcThreadAttributeList(list);
         }
-        if (!ok) appendError(error, "UpdateProcThreadAttribute");
+        if (!ok) setError(error, "UpdateProcThreadAttribute");
     }
     PROCESS_INFORMATION created;
     std::memset(&created, 0, sizeof created);
     if (ok) {
-        DString256 commandLine;
-        commandLine.append("\"");
-        commandLine.append(program);
-        commandLine.append("\" --channel=");
-        commandLine.appendInt64(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hostRead)));
-        commandLine.append(",");
-        commandLine.appendInt64(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hostWrite)));
-        DWideString wideProgram(program);
-        DWideString wideLine(commandLine.text());
-        // The system may write into the command line: our own buffer.
-        LPWSTR line = const_cast<LPWSTR>(wideLine.text());
+        const std::string commandLine = std::string("\"") + program + "\" --channel=" +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(hostRead)) + "," +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(hostWrite));
+        const std::wstring wideProgram = wideOf(program);
+        // The system may write into the command line: a buffer of our own.
+        std::wstring wideLine = wideOf(commandLine);
+        LPWSTR line = &wideLine[0];
         STARTUPINFOEXW startup;
         std::memset(&startup, 0, sizeof startup);
         startup.StartupInfo.cb = sizeof startup;
         startup.lpAttributeList = list;
         const DWORD flags = CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
         HANDLE token = restrictedToken();
-        ok = token != nullptr &&
-             CreateProcessAsUserW(token, wideProgram.text(), line, nullptr, nullptr, TRUE, flags,
-                                  nullptr, nullptr, &startup.StartupInfo, &created);
+        ok =
+            token != nullptr && CreateProcessAsUserW(token, wideProgram.c_str(), line, nullptr, nullptr, TRUE,
+                                                     flags, nullptr, nullptr, &startup.StartupInfo, &created);
         if (!ok) {
             // Without a restricted token (the system gives none, or refuses
             // it for this process) the host runs with the engine's own.
-            ok = CreateProcessW(wideProgram.text(), line, nullptr, nullptr, TRUE, flags, nullptr,
-                                nullptr, &startup.StartupInfo, &created);
+            ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                &startup.StartupInfo, &created);
         }
         if (token != nullptr) CloseHandle(token);
         DeleteProcThreadAttributeList(list);
         if (!ok) {
-            error.assign(program);
-            error.append(": error ");
-            error.appendUInt(GetLastError());
+            error = std::string(program) + ": error " + std::to_string(GetLastError());
         }
     }
     if (list != nullptr) HeapFree(GetProcessHeap(), 0, list);
@@ -168,7 +171,7 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, DS
              DuplicateHandle(GetCurrentProcess(), state.replyEvent, created.hProcess, &eventInHost,
                              EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, 0);
         if (!ok) {
-            appendError(error, "AssignProcessToJobObject");
+            setError(error, "AssignProcessToJobObject");
             TerminateProcess(created.hProcess, killedExitCode);
         } else {
             ResumeThread(created.hThread);
@@ -269,39 +272,35 @@ void DHostProcess::end(std::uint32_t graceMs)
     closeHandle(m_state->job);
 }
 
-void DHostProcess::describeEnd(DString& out) const
+std::string DHostProcess::describeEnd() const
 {
-    out.clear();
-    if (m_state == nullptr || !m_state->ended) {
-        out.append("an unknown status");
-        return;
-    }
-    out.append("exit code ");
+    if (m_state == nullptr || !m_state->ended) return "an unknown status";
     // Status codes (0xc0000005) in hexadecimal, small codes as numbers.
-    if (m_state->exitCode < 0x10000) {
-        out.appendUInt(m_state->exitCode);
-        return;
-    }
-    static const char hex[] = "0123456789abcdef";
-    out.append("0x");
-    int shift = 28;
-    while (((m_state->exitCode >> shift) & 0xF) == 0) shift -= 4;
-    for (; shift >= 0; shift -= 4) out.appendChar(hex[(m_state->exitCode >> shift) & 0xF]);
+    if (m_state->exitCode < 0x10000) return "exit code " + std::to_string(m_state->exitCode);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(m_state->exitCode));
+    return std::string("exit code ") + hex;
 }
 
-void filterHostBesideLibrary(DString& path)
+std::string filterHostBesideLibrary()
 {
-    path.clear();
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&filterHostBesideLibrary), &module);
-    WCHAR file[32768];
-    const DWORD length = GetModuleFileNameW(module, file, sizeof file / sizeof file[0]);
-    if (length > 0 && length < sizeof file / sizeof file[0]) {
-        DString full(file);
-        std::int64_t cut = full.length();
-        while (cut > 0 && full.text()[cut - 1] != '\\' && full.text()[cut - 1] != '/') --cut;
-        path.append(full.text(), cut);
+    std::wstring file(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(module, &file[0], static_cast<DWORD>(file.size()));
+    std::string folder;
+    if (length > 0 && length < file.size()) {
+        file.resize(length);
+        const std::size_t cut = file.find_last_of(L"\\/");
+        const std::wstring wideFolder = cut != std::wstring::npos ? file.substr(0, cut + 1) : std::wstring();
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, wideFolder.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (bytes > 1) {
+            folder.assign(static_cast<std::size_t>(bytes), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wideFolder.c_str(), -1, &folder[0], bytes, nullptr, nullptr);
+            folder.resize(static_cast<std::size_t>(bytes - 1));
+        }
     }
-    path.append("osvfilterhost.exe");
+    return folder + "osvfilterhost.exe";
 }

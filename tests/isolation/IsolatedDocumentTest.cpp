@@ -4,8 +4,8 @@
 // gives a null handle (load, Init) or the text before in a finished
 // document, one log line saying what became of its host, no zombie, and a
 // next document that converts; a host killed from outside while idle or in
-// the middle of a document; a file without a filter; threads converting at
-// once, each with hosts of its own.
+// the middle of a document; a file without a filter; a host outliving the
+// thread that started it. Threads at once: IsolatedThreadsTest.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,24 +15,12 @@
 #include <vector>
 
 #include "BrokenCalls.h"
-#include "PluginHarness.h"
-#include "converter/ScriptFilterInstalled.h"
-#include "platform/Platform.h"
+#include "IsolatedDocuments.h"
 #include "support/ExpectedFaults.h"
-#include "support/HostProcesses.h"
-#include "support/ScratchFolder.h"
 
 namespace {
 
-constexpr std::int32_t htmlCode = 0;
 const std::string timedOut = std::string("timed out after ") + OSV_ISOLATED_TEST_TIMEOUT_MS + " ms";
-
-// Read by the library when it loads, at its first use in a test.
-const bool isolationSet = [] {
-    _putenv_s("OSV_ISOLATE_FILTERS", "1");
-    _putenv_s("OSV_FILTER_TIMEOUT_MS", OSV_ISOLATED_TEST_TIMEOUT_MS);
-    return true;
-}();
 
 // What breaks the call: a fault, or a hang; and what the log says of it.
 struct BreakCase {
@@ -47,27 +35,6 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     if (at != std::string::npos) text.replace(at, mark.size(), by);
     return text;
 }
-
-class IsolatedDocuments : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(plugin().isLoaded()) << plugin().error(); }
-    void TearDown() override { expectNoZombie(); }
-
-    // The whole conversion of a document whose file holds script; "(no
-    // handle)" when it does not open.
-    std::string convert(const std::string& name, const std::string& script, std::int32_t code = htmlCode)
-    {
-        return convertDocument(m_folder.write(name, script), script, code);
-    }
-
-    static void expectNoZombie()
-    {
-        for (const HostProcess& host : hostProcesses()) EXPECT_FALSE(host.zombie) << "host " << host.id;
-    }
-
-    ScratchFolder m_folder{"isolated"};
-    ScriptFilterInstalled m_filter;
-};
 
 class BrokenCalls : public IsolatedDocuments,
                     public ::testing::WithParamInterface<std::tuple<BrokenCall, BreakCase>> {};
@@ -125,7 +92,7 @@ TEST_F(IsolatedDocuments, AFileWithoutAFilterIsDeclinedAsInProcess)
 {
     PluginLog log;
     const std::string path = m_folder.write("unknown.nofilter", "text");
-    EngineDocument doc(path, "text", htmlCode);
+    EngineDocument doc(path, "text", OutputFormatCode::html);
     EXPECT_EQ(doc.open(), nullptr);
     const std::vector<std::string> lines = log.messages();
     EXPECT_EQ(countLines(lines, "Open returned REGDB_E_CLASSNOTREG(0x80040154) " + path), 1);
@@ -188,44 +155,6 @@ TEST_F(IsolatedDocuments, AHostOutlivesTheThreadThatStartedIt)
     EXPECT_NE(second.find("second"), std::string::npos) << second;
     for (const std::string& line : log.messages())
         EXPECT_EQ(line.find("Filter host"), std::string::npos) << line;
-}
-
-TEST_F(IsolatedDocuments, ThreadsConvertAtOnceEachWithHostsOfItsOwn)
-{
-    constexpr int threadCount = 16;
-    constexpr int documentsPerThread = 6;
-    std::vector<std::string> scripts, expected, paths;
-    for (int t = 0; t < threadCount; ++t) {
-        scripts.push_back("chunk text none\ntext thread " + std::to_string(t) +
-                          "\nchunk text eop\ntext end\n");
-        expected.push_back(convert("expected" + std::to_string(t) + ".cks", scripts.back()));
-        paths.push_back(m_folder.write("doc" + std::to_string(t) + ".cks", scripts.back()));
-    }
-    const std::string crash =
-        "chunk text none\ntext before\ncrash get-chunk null-write\nchunk text eop\ntext after\n";
-    const std::string crashPath = m_folder.write("crash.cks", crash);
-    const std::string crashExpected = convert("crash-expected.cks", "chunk text none\ntext before\n");
-    std::vector<int> wrong(threadCount, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < documentsPerThread; ++i) {
-                const bool crashing = (i + t) % 3 == 0;
-                EngineDocument doc(crashing ? crashPath : paths[t], crashing ? crash : scripts[t], htmlCode);
-                void* opened = doc.open();
-                if (opened == nullptr) {
-                    ++wrong[t];
-                    continue;
-                }
-                const std::string text = readToEnd(opened);
-                viewer().destroyFn(opened);
-                if (text != (crashing ? crashExpected : expected[t])) ++wrong[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
-    EXPECT_LE(hostProcesses().size(), static_cast<std::size_t>(threadCount));
 }
 
 }  // namespace
