@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "IsolatedDocuments.h"
@@ -26,26 +25,13 @@ TEST_F(IsolatedDocuments, ThreadsConvertAtOnceEachWithHostsOfItsOwn)
         "chunk text none\ntext before\ncrash get-chunk null-write\nchunk text eop\ntext after\n";
     const std::string crashPath = m_folder.write("crash.cks", crash);
     const std::string crashExpected = convert("crash-expected.cks", "chunk text none\ntext before\n");
-    std::vector<int> wrong(threadCount, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < documentsPerThread; ++i) {
-                const bool crashing = (i + t) % 3 == 0;
-                EngineDocument doc(crashing ? crashPath : paths[t], crashing ? crash : scripts[t],
-                                   OutputFormatCode::html);
-                void* opened = doc.open();
-                if (opened == nullptr) {
-                    ++wrong[t];
-                    continue;
-                }
-                const std::string text = readToEnd(opened);
-                viewer().destroyFn(opened);
-                if (text != (crashing ? crashExpected : expected[t])) ++wrong[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    const std::vector<int> wrong = convertOnThreads(
+        threadCount, documentsPerThread,
+        [&](int t, int i) {
+            return (i + t) % 3 == 0 ? ThreadDocument{&crashPath, &crash, &crashExpected}
+                                    : ThreadDocument{&paths[t], &scripts[t], &expected[t]};
+        },
+        OutputFormatCode::html);
     for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
     EXPECT_LE(hostProcesses().size(), static_cast<std::size_t>(threadCount));
 }
