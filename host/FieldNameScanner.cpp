@@ -1,0 +1,75 @@
+#include "host/FieldNameScanner.h"
+
+#include <cstring>
+
+FieldNameScanner::FieldNameScanner(std::int32_t outputFormat)
+{
+    switch (outputFormat) {
+    // Text, XML and RTF writers: no name, or one the text could imitate.
+    case 107:
+    case 238:
+    case 108:
+    case 202:
+    case 212:
+    case -212:
+    case 256: break;
+    case 255:
+        m_open =
+            "\x1F"
+            "f\"";
+        m_close = "\"";
+        break;
+    default:
+        m_open = "<!-- field: ";
+        m_close = " -->";
+        break;
+    }
+}
+
+void FieldNameScanner::endName()
+{
+    m_name.resize(m_name.size() - std::strlen(m_close));
+    // An empty name closes the field.
+    if (!m_name.empty()) m_names.push_back(m_name);
+    m_name.clear();
+    m_inName = false;
+}
+
+void FieldNameScanner::scan(const char* bytes, std::size_t count)
+{
+    if (m_open == nullptr) return;
+    const std::size_t openLength = std::strlen(m_open);
+    const std::size_t closeLength = std::strlen(m_close);
+    const char* const end = bytes + count;
+    const char* at = bytes;
+    while (at < end) {
+        if (m_inName) {
+            m_name.push_back(*at++);
+            if (m_name.size() >= closeLength &&
+                m_name.compare(m_name.size() - closeLength, closeLength, m_close) == 0) {
+                endName();
+            } else if (m_name.size() > longestName) {
+                m_name.clear();
+                m_inName = false;
+            }
+            continue;
+        }
+        if (m_matched == 0) {
+            // The marks' first byte appears nowhere else in them, so a
+            // mismatch starts the search again at the byte that failed.
+            const void* first = std::memchr(at, m_open[0], static_cast<std::size_t>(end - at));
+            if (first == nullptr) return;
+            at = static_cast<const char*>(first) + 1;
+            m_matched = 1;
+        } else if (*at == m_open[m_matched]) {
+            ++at;
+            ++m_matched;
+        } else {
+            m_matched = 0;
+        }
+        if (m_matched == openLength) {
+            m_matched = 0;
+            m_inName = true;
+        }
+    }
+}
