@@ -38,11 +38,11 @@ void takeLogLine(const char* line)
 
 std::string reasonOf(const std::error_code& error)
 {
-    return error == std::errc::no_such_file_or_directory ? "no such folder"
-           : error == std::errc::permission_denied       ? "access denied"
-           : error == std::errc::file_exists             ? "a file has the name"
-           : error == std::errc::no_space_on_device      ? "the disk is full"
-                                                         : error.message();
+    return error == std::errc::no_such_file_or_directory                            ? "no such folder"
+           : error == std::errc::permission_denied                                  ? "access denied"
+           : error == std::errc::file_exists || error == std::errc::not_a_directory ? "a file has the name"
+           : error == std::errc::no_space_on_device                                 ? "the disk is full"
+                                                                                    : error.message();
 }
 
 // Below this the progress line would only flicker.

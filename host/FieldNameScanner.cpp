@@ -20,8 +20,11 @@ FieldNameScanner::FieldNameScanner(std::int32_t outputFormat)
         m_close = "\"";
         break;
     default:
-        m_open = "<!-- field: ";
+        // The blank after the colon is the close's own when the name is
+        // empty ("<!-- field: -->" ends a field).
+        m_open = "<!-- field:";
         m_close = " -->";
+        m_lead = " ";
         break;
     }
 }
@@ -29,8 +32,9 @@ FieldNameScanner::FieldNameScanner(std::int32_t outputFormat)
 void FieldNameScanner::endName()
 {
     m_name.resize(m_name.size() - std::strlen(m_close));
+    const std::size_t lead = std::strlen(m_lead);
     // An empty name closes the field.
-    if (!m_name.empty()) m_names.push_back(m_name);
+    if (m_name.size() > lead) m_names.push_back(m_name.substr(lead));
     m_name.clear();
     m_inName = false;
 }

@@ -27,6 +27,7 @@ private:
 
     const char* m_open = nullptr;   // the mark before a name
     const char* m_close = nullptr;  // the mark after it
+    const char* m_lead = "";        // what the name starts with before its first byte
     std::size_t m_matched = 0;      // bytes of m_open seen so far
     bool m_inName = false;
     std::string m_name;
