@@ -12,6 +12,8 @@
 #include "host/FieldNameScanner.h"
 #include "host/OutputFormats.h"
 #include "host/ViewerSession.h"
+#include "platform/Platform.h"
+#include "text/DWideString.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +45,25 @@ std::string reasonOf(const std::error_code& error)
            : error == std::errc::file_exists || error == std::errc::not_a_directory ? "a file has the name"
            : error == std::errc::no_space_on_device                                 ? "the disk is full"
                                                                                     : error.message();
+}
+
+// The file's last change in 100 ns units, or -1. The system's own clock:
+// the C++ library's is only as fine as seconds on Windows.
+std::int64_t lastWriteTime(const fs::path& path)
+{
+    const std::string utf8 = path.u8string();
+    DWideString widePath;
+    widePath.assignUtf8(utf8.c_str(), static_cast<int>(utf8.size()));
+    const HANDLE file = CreateFileW(widePath.text(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information) != FALSE;
+    CloseHandle(file);
+    if (!known) return -1;
+    const FILETIME& time = information.ftLastWriteTime;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
+                                     time.dwLowDateTime);
 }
 
 // Below this the progress line would only flicker.
@@ -171,11 +192,8 @@ void BatchRun::finish(const DocumentOutcome& outcome)
 
 bool BatchRun::isFresh(const TreeDocument& document, const fs::path& target) const
 {
-    std::error_code code;
-    const fs::file_time_type output = fs::last_write_time(target, code);
-    if (code) return false;
-    const fs::file_time_type source = fs::last_write_time(document.source, code);
-    return !code && output > source;
+    const std::int64_t output = lastWriteTime(target);
+    return output >= 0 && output > lastWriteTime(document.source);
 }
 
 DocumentOutcome BatchRun::convert(const TreeDocument& document)
