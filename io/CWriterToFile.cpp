@@ -19,8 +19,11 @@ CWriterToFile::~CWriterToFile()
 
 void CWriterToFile::writeRaw(const char* bytes, std::int32_t length)
 {
-    m_file.seek(m_position);
-    m_file.write(bytes, length);
+    // Past a failed block the file has a gap: what follows would not fit it.
+    if (!m_failed) {
+        m_file.seek(m_position);
+        if (m_file.write(bytes, length) != length) m_failed = true;
+    }
     m_position += length;
 }
 

@@ -10,7 +10,22 @@ constexpr int copyPiece = 1024;
 constexpr std::int64_t fileReaderBuffer = 2048;
 }  // namespace
 
-CWriterToTemp::CWriterToTemp() : m_target(&m_memoryStage)
+std::atomic<std::int64_t> CWriterToTemp::s_startingSpillThreshold{initialSpillThreshold};
+
+void CWriterToTemp::setStartingSpillThreshold(std::int64_t bytes)
+{
+    s_startingSpillThreshold = bytes;
+}
+
+std::int64_t CWriterToTemp::startingSpillThreshold()
+{
+    return s_startingSpillThreshold;
+}
+
+CWriterToTemp::CWriterToTemp()
+    : m_target(&m_memoryStage),
+      m_spillThreshold(s_startingSpillThreshold),
+      m_memoryLimit(memoryLimitFactor * m_spillThreshold)
 {
     setBufferSize(0);
 }
@@ -35,15 +50,35 @@ void CWriterToTemp::dropOwnedReader()
 
 void CWriterToTemp::writeRaw(const char* bytes, std::int32_t length)
 {
+    // A document with a hole is no document: nothing more is kept.
+    if (m_incomplete) return;
     const std::int64_t old = m_bytesWritten;
     const std::int64_t grown = old + length;
     if (old >= m_spillThreshold && m_target == &m_memoryStage && !spill()) {
-        // Without a file the memory stage holds at most about 256 MiB.
-        if (grown >= memoryLimit) return;
+        if (grown >= m_memoryLimit) {
+            loseOutput("Output too large for memory in CWriterToTemp -- the output is incomplete");
+            return;
+        }
         m_spillThreshold *= 2;
     }
     m_target->write(bytes, length);
     m_bytesWritten = grown;
+    checkTarget();
+}
+
+void CWriterToTemp::checkTarget()
+{
+    if (m_target == &m_memoryStage) {
+        if (m_memoryStage.failed()) loseOutput("Out of memory in CWriterToTemp -- the output is incomplete");
+    } else if (!m_spillWriter->isOk()) {
+        loseOutput("Unable to write temporary file for CWriterToTemp -- the output is incomplete");
+    }
+}
+
+void CWriterToTemp::loseOutput(const char* why)
+{
+    m_incomplete = true;
+    logLine(why);
 }
 
 bool CWriterToTemp::spill()
@@ -58,6 +93,12 @@ bool CWriterToTemp::spill()
     }
     CReader* memory = m_memoryStage.getReader();
     memory->rewind();
+    // A reader without its buffer would copy nothing; the output stays in
+    // memory, whole, for a later attempt.
+    if (!memory->hasBuffer()) {
+        delete spillWriter;
+        return false;
+    }
     char piece[copyPiece];
     for (std::int32_t n; (n = memory->read(piece, copyPiece)) > 0;) spillWriter->write(piece, n);
     m_memoryStage.emptyStore();
@@ -70,15 +111,25 @@ CReader* CWriterToTemp::finishAndGetReader()
 {
     if (m_finished) return m_reader;
     m_finished = true;
-    // The file stays open: the reader reads it through the same handle.
-    m_target->deliverStaged();
+    if (!m_incomplete) {
+        // The file stays open: the reader reads it through the same handle.
+        m_target->deliverStaged();
+        checkTarget();
+    }
     dropOwnedReader();
+    if (m_incomplete) return nullptr;
     if (m_spillWriter) {
         m_reader = new CInputFileBuffer(m_spillWriter->file().handle(), fileReaderBuffer);
         m_ownsReader = true;
     } else {
         m_reader = m_memoryStage.getReader();
         m_reader->rewind();
+    }
+    // Without its buffer the reader would read nothing. Once it has the
+    // buffer for the first segment, every later one fits it.
+    if (!m_reader->hasBuffer()) {
+        dropOwnedReader();
+        loseOutput("Out of memory for the reader of CWriterToTemp -- the output is unreadable");
     }
     return m_reader;
 }
@@ -97,4 +148,5 @@ void CWriterToTemp::reset()
     m_bytesOfEarlierPasses += m_bytesWritten;
     m_bytesWritten = 0;
     m_finished = false;
+    m_incomplete = false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "converter/IConverter.h"
+#include "diag/Logging.h"
 #include "io/CReader.h"
 #include "plugin/CFileParserBase.h"
 #include "plugin/HostRecords.h"
@@ -47,6 +48,12 @@ public:
         m_delivered = 0;
         m_converter->convert();
         m_reader = m_converter->openOutputReader();
+        // Output lost on the way (its cause is logged): better no document
+        // than a cut one that looks whole.
+        if (m_reader == nullptr) {
+            logLine("Conversion output incomplete, returning 0 from makeViewer");
+            return;
+        }
         m_isOpen = true;
     }
 

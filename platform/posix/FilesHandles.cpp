@@ -159,7 +159,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURIT
         openFiles()[lastHandle] = OpenFile{fd, desiredAccess, shareMode, file.st_dev, file.st_ino};
         handle = reinterpret_cast<HANDLE>(lastHandle);
     }
-    if (existed && truncates && ftruncate(fd, 0) != 0) {
+    // Only a file has a length to cut; a device (/dev/null, /dev/full) opens as it is.
+    if (existed && truncates && S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
         const DWORD error = posix_files::errorFromErrno(errno, path);
         CloseHandle(handle);
         SetLastError(error);

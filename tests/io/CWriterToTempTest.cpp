@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "io/CWriterToFile.h"
 #include "io/CWriterToTemp.h"
 #include "io/FileHelpers.h"
+#include "io/Paths.h"
 #include "io/StreamBytes.h"
+#include "support/FailingHeap.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
 
 namespace {
@@ -16,6 +20,10 @@ namespace {
 constexpr std::int64_t MiB = 1024 * 1024;
 const char* const noTempFile =
     "Unable to create temporary file for CWriterToTemp -- temp folder must be full or invalid\r\n";
+const char* const memoryShort = "Out of memory in CWriterToTemp -- the output is incomplete\r\n";
+const char* const tooLarge = "Output too large for memory in CWriterToTemp -- the output is incomplete\r\n";
+const char* const noReaderBuffer =
+    "Out of memory for the reader of CWriterToTemp -- the output is unreadable\r\n";
 
 // Writes the bytes in blocks of uneven sizes, as a writer's sink sees them.
 void writeUnevenly(CWriter& sink, const std::string& bytes)
@@ -28,6 +36,14 @@ void writeUnevenly(CWriter& sink, const std::string& bytes)
         sink.write(bytes.data() + at, static_cast<std::int64_t>(n));
         at += n;
     }
+}
+
+// Writes the bytes in blocks of 1000, so that each threshold is met near where it lies.
+void writeInThousands(CWriter& sink, const std::string& bytes)
+{
+    for (std::size_t at = 0; at < bytes.size(); at += 1000)
+        sink.write(bytes.data() + at,
+                   static_cast<std::int64_t>(std::min<std::size_t>(1000, bytes.size() - at)));
 }
 
 TEST(CWriterToTemp, SmallOutputStaysInMemory)
@@ -110,6 +126,144 @@ TEST(CWriterToFile, StagesSixtyFourKilobytesThenWritesAtItsPosition)
         EXPECT_FALSE(sink.isOk());
     }
     EXPECT_EQ(readFile(path), bytes);
+}
+
+// Ways of losing output while it is written: each makes the sink
+// incomplete, says why once, and ignores what comes after.
+struct LossCase {
+    const char* name;
+    std::int64_t spillThreshold;
+    // Bytes written before the loss, and the block that is lost.
+    std::size_t before;
+    std::size_t lost;
+    // Allocations refused while the lost block is written.
+    int refused;
+    std::vector<std::string> lines;
+};
+
+class CWriterToTempLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(CWriterToTempLoss, MakesTheOutputIncompleteAndSaysWhy)
+{
+    const LossCase& c = GetParam();
+    ScratchFolder folder("loss");
+    TemporaryFolderSetting setting((folder.path() / "missing" / "").string());
+    SpillThresholdSetting threshold(c.spillThreshold);
+    CWriterToTemp sink;
+    const std::string bytes = patterned(c.before + c.lost + 1000);
+    LogCapture capture;
+    writeInThousands(sink, bytes.substr(0, c.before));
+    EXPECT_TRUE(sink.isComplete());
+    {
+        HeapFailure failure(0, c.refused);
+        sink.write(bytes.data() + c.before, static_cast<std::int64_t>(c.lost));
+    }
+    EXPECT_FALSE(sink.isComplete());
+    const std::int64_t kept = sink.bytesWritten();
+    sink.write(bytes.data() + c.before + c.lost, 1000);
+    EXPECT_EQ(sink.bytesWritten(), kept);
+    EXPECT_EQ(sink.finishAndGetReader(), nullptr);
+    EXPECT_EQ(sink.finishAndGetReader(), nullptr);
+    EXPECT_EQ(capture.lines(), c.lines);
+
+    sink.reset();
+    EXPECT_TRUE(sink.isComplete());
+    sink.write("next", 4);
+    CReader* reader = sink.finishAndGetReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(readAll(*reader), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CWriterToTempLoss,
+    ::testing::Values(
+        // The arena's first block holds 8 chunks; the ninth needs a block the heap refuses.
+        LossCase{"MemoryShort", CWriterToTemp::initialSpillThreshold, 65536, 8192, 1, {memoryShort}},
+        // No temporary folder: tried at 4, 8, 16, 32 and 64 KiB; at 16 times the
+        // starting threshold memory takes no more.
+        LossCase{"TooLargeForMemory",
+                 4096,
+                 65536,
+                 1000,
+                 0,
+                 {noTempFile, noTempFile, noTempFile, noTempFile, noTempFile, tooLarge}}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+
+TEST(CWriterToTemp, TheMemoryLimitIsSixteenTimesTheStartingThreshold)
+{
+    EXPECT_EQ(CWriterToTemp().memoryLimit(), 256 * MiB);
+    SpillThresholdSetting threshold(4096);
+    EXPECT_EQ(CWriterToTemp().spillThreshold(), 4096);
+    EXPECT_EQ(CWriterToTemp().memoryLimit(), 65536);
+}
+
+// The reader's buffer refused when the writing ends: the output, in memory
+// or in the spill file, cannot be read back. (The memory reader tries twice.)
+struct ReaderCase {
+    const char* name;
+    std::size_t written;
+    int refused;
+};
+
+class CWriterToTempReader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(CWriterToTempReader, WithoutItsBufferGivesNoReader)
+{
+    const ReaderCase& c = GetParam();
+    ScratchFolder folder("reader-buffer");
+    TemporaryFolderSetting setting(folder.text());
+    SpillThresholdSetting threshold(4096);
+    std::string spillName;
+    {
+        CWriterToTemp sink;
+        writeInThousands(sink, patterned(c.written));
+        spillName = sink.spillFileName();
+        ASSERT_EQ(sink.isSpilled(), c.written > 4096);
+        LogCapture capture;
+        {
+            HeapFailure failure(0, c.refused);
+            EXPECT_EQ(sink.finishAndGetReader(), nullptr);
+        }
+        EXPECT_FALSE(sink.isComplete());
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{noReaderBuffer});
+    }
+    EXPECT_FALSE(!spillName.empty() && fileExists(spillName)) << spillName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CWriterToTempReader,
+                         ::testing::Values(ReaderCase{"InMemory", 4000, 2}, ReaderCase{"Spilled", 10000, 1}),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(CWriterToFile, AFailedWritePassesUpAndNothingMoreGoesIn)
+{
+    ScratchFolder folder("tofile-failing");
+    const std::string path = folder.write("out.bin", "");
+    // A handle that may only read, taken as writable: its writes fail with access denied.
+    HANDLE handle = createFileLong(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const std::string bytes = patterned(3 * 65536);
+    LogCapture capture;
+    {
+        CWriterToFile sink;
+        sink.file().attach(handle, 0x003, true);
+        sink.write(bytes.data(), 65535);
+        EXPECT_TRUE(sink.isOk());
+        // The block is full: it goes to the file, which refuses it.
+        sink.write(bytes.data() + 65535, 1);
+        EXPECT_FALSE(sink.isOk());
+        EXPECT_TRUE(sink.failed());
+        EXPECT_TRUE(sink.file().isOpen());
+        sink.write(bytes.data() + 65536, 2 * 65536);
+        sink.flush();
+        EXPECT_EQ(sink.position(), 3 * 65536);
+    }
+    const std::vector<std::string> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("File I/O error os_write 65536 error: 5 {", 0), 0u) << lines[0];
+    EXPECT_EQ(readFile(path), "");
 }
 
 }  // namespace

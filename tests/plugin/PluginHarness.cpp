@@ -76,12 +76,5 @@ PluginLog::~PluginLog()
 
 std::vector<std::string> PluginLog::messages() const
 {
-    std::vector<std::string> out;
-    for (std::string line : m_capture.lines()) {
-        if (line.size() > 1 && line[0] == '[') line.erase(0, line.find("]  ") + 3);
-        line.erase(0, line.find_first_not_of('\t'));
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        out.push_back(line);
-    }
-    return out;
+    return m_capture.messages();
 }

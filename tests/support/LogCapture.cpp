@@ -32,6 +32,18 @@ std::vector<std::string> LogCapture::lines() const
     return captured;
 }
 
+std::vector<std::string> LogCapture::messages() const
+{
+    std::vector<std::string> out;
+    for (std::string line : lines()) {
+        if (line.size() > 1 && line[0] == '[') line.erase(0, line.find("]  ") + 3);
+        line.erase(0, line.find_first_not_of('\t'));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
 void LogCapture::clear()
 {
     std::lock_guard<std::mutex> guard(capturedLock);

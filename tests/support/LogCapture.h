@@ -18,6 +18,8 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines() const;
+    // The lines without thread number, indentation and line end.
+    std::vector<std::string> messages() const;
     void clear();
 
     // The host callback itself, for logs other than the current one.

@@ -131,9 +131,12 @@ TEST_F(PosixFiles, ReadOnlyIsTheOwnersWriteBit)
     EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
-TEST_F(PosixFiles, FullDiskIsDiskFull)
+// A device is opened as it is, also where a file would be emptied.
+class PosixFullDisk : public PosixFiles, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(PosixFullDisk, IsDiskFull)
 {
-    HANDLE handle = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, GetParam(), 0, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     DWORD moved = 99;
     EXPECT_FALSE(WriteFile(handle, "x", 1, &moved, nullptr));
@@ -141,6 +144,15 @@ TEST_F(PosixFiles, FullDiskIsDiskFull)
     EXPECT_EQ(moved, 0u);
     CloseHandle(handle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Dispositions, PosixFullDisk,
+                         ::testing::Values(DWORD(OPEN_EXISTING), DWORD(CREATE_ALWAYS),
+                                           DWORD(TRUNCATE_EXISTING)),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return info.param == OPEN_EXISTING   ? std::string("OpenExisting")
+                                    : info.param == CREATE_ALWAYS ? std::string("CreateAlways")
+                                                                  : std::string("TruncateExisting");
+                         });
 
 TEST_F(PosixFiles, CreateNewNeverFollowsALink)
 {
