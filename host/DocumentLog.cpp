@@ -57,6 +57,9 @@ bool isDocumentError(std::uint32_t result)
            result == e_accessdenied || result == e_outofmemory;
 }
 
+// How the plug-in says that it lost part of the output and fails the document.
+constexpr std::string_view lostOutput = "-- the output is incomplete";
+
 }  // namespace
 
 const char* statusName(DocumentStatus status)
@@ -95,6 +98,9 @@ void DocumentLog::take(const char* line)
         m_refusal = message;
         m_refusalIsNoFilter = !isDocumentError(resultOf(message));
     } else if (startsWith(message, "IFilter::Init returned ")) {
+        m_refusal = message;
+    } else if (message.size() >= lostOutput.size() &&
+               message.substr(message.size() - lostOutput.size()) == lostOutput) {
         m_refusal = message;
     } else if (startsWith(message, "Unsupported platform")) {
         m_refusal = message;

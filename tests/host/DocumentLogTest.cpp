@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 DocumentStatus::failed,
                 "IFilter::Init returned E_FAIL(0x80004005)"},
+        LogCase{"OutputLost",
+                {"\t\tUnable to write temporary file for CWriterToTemp -- the output is incomplete\r\n"},
+                false,
+                DocumentStatus::failed,
+                "Unable to write temporary file for CWriterToTemp -- the output is incomplete"},
         LogCase{"DeclinedUnexplained", healthy, false, DocumentStatus::failed, ""},
         // Lines that only look alike: a label before, or more after the word.
         LogCase{"NotCrashLines",
