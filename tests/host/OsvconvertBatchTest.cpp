@@ -99,12 +99,12 @@ protected:
         return runProgram(OSV_OSVCONVERT, arguments);
     }
 
-    // Every file under the output folder, relative, with "/".
-    std::set<std::string> outputs() const
+    // Every file under an output folder, relative, with "/".
+    static std::set<std::string> outputs(const fs::path& folder)
     {
         std::set<std::string> found;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_out)) {
-            if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), m_out).generic_u8string());
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), folder).generic_u8string());
         }
         return found;
     }
@@ -194,7 +194,7 @@ TEST_P(OsvconvertBatchFormat, GivesTheSingleFileBytesAReportAndASummary)
     }
     EXPECT_EQ(lines.size(), expected.size());
     // No temporary name is left, and nothing but the outputs was written.
-    EXPECT_EQ(outputs(), written);
+    EXPECT_EQ(outputs(m_out), written);
     EXPECT_NE(readFile(m_out / ("crash/crash.cks" + std::string(format.extension))).find("Before the fault."),
               std::string::npos);
 
@@ -265,6 +265,32 @@ TEST_F(OsvconvertBatch, AnOutputFolderInsideTheInputIsNotInput)
     const fs::path reportFile = m_folder.path() / "again.jsonl";
     ASSERT_EQ(batch({"--report", reportFile.u8string()}).status, exitSomeFailed);
     EXPECT_EQ(report(reportFile).size(), treeFiles.size());
+}
+
+// Named for the ThreadSanitizer preset, whose osvconvert reports any race
+// between the workers and fails the run.
+TEST_F(OsvconvertBatch, ThreadsConvertManyDocumentsAsOneThreadDoes)
+{
+    for (int i = 0; i < 60; ++i)
+        write("many/d" + std::to_string(i) + ".cks", i % 3 == 0 ? std::string(titleScript) : crashScript);
+    const fs::path one = m_folder.path() / "one.jsonl";
+    const fs::path many = m_folder.path() / "many.jsonl";
+    const fs::path oneOut = m_out;
+    ASSERT_EQ(batch({"-j", "1", "--report", one.u8string()}).status, exitSomeFailed);
+    m_out = m_folder.path() / "out8";
+    const ProgramResult result = batch({"-j", "8", "--report", many.u8string()});
+    EXPECT_EQ(result.status, exitSomeFailed) << result.err;
+    const auto oneLines = report(one);
+    const auto manyLines = report(many);
+    ASSERT_EQ(manyLines.size(), oneLines.size());
+    for (const auto& line : oneLines) {
+        const nlohmann::json& other = manyLines.at(line.first);
+        EXPECT_EQ(other["status"], line.second["status"]) << line.first;
+        EXPECT_EQ(other["log"], line.second["log"]) << line.first;
+        EXPECT_EQ(other["fields"], line.second["fields"]) << line.first;
+    }
+    EXPECT_EQ(outputs(m_out), outputs(oneOut));
+    EXPECT_TRUE(readFile(m_out / "many" / "d0.cks.html") == readFile(oneOut / "many" / "d0.cks.html"));
 }
 
 struct RefusalCase {
