@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "text/Surrogates.h"
 #include "text/UnicodeConversion.h"
 
 namespace {
@@ -34,8 +35,9 @@ bool isContinuation(unsigned char b)
 // stops at an ill-formed sequence; here the text goes on after it: a
 // three-byte encoded surrogate (how the chunk loop passes on a lone surrogate)
 // becomes that unit, any other ill-formed byte U+FFFD. When more bytes follow
-// (final clear), a sequence cut by the end is left for the next call.
-// Returns the units written; *consumed gets the bytes used.
+// (final clear), a sequence cut by the end is left for the next call, and so
+// is an encoded high surrogate that the end of the bytes could part from its
+// low one. Returns the units written; *consumed gets the bytes used.
 std::int64_t decodeUtf8(const char* bytes, std::int64_t n, bool final, WCHAR* out, std::int64_t* consumed)
 {
     const char* source = bytes;
@@ -48,6 +50,7 @@ std::int64_t decodeUtf8(const char* bytes, std::int64_t n, bool final, WCHAR* ou
         if (result == sourceExhausted && !final) break;
         const unsigned char* at = reinterpret_cast<const unsigned char*>(source);
         if (at[0] == 0xED && end - source >= 3 && at[1] >= 0xA0 && at[1] <= 0xBF && isContinuation(at[2])) {
+            if (!final && at[1] <= 0xAF && end - source < 6) break;
             *target++ = static_cast<WCHAR>(0xD000 | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F));
             source += 3;
         } else {
@@ -74,15 +77,30 @@ void appendUnits(DWideString& out, const WCHAR* units, std::int64_t count)
     if (out.length() != expected) throw std::bad_alloc();
 }
 
-// The whole NUL-terminated text, decoded, into out.
-void assignDecoded(DWideString& out, const char* text)
+// A piece never parts a pair, so each piece can be mended on its own.
+void replaceLoneSurrogates(WCHAR* units, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (startsSurrogatePair(units, i, count)) {
+            ++i;
+        } else if (isSurrogate(units[i])) {
+            units[i] = static_cast<WCHAR>(replacementCharacter);
+        }
+    }
+}
+
+// The whole NUL-terminated text, decoded, into out; with loneReplaced, a
+// lone surrogate as U+FFFD.
+void assignDecoded(DWideString& out, const char* text, bool loneReplaced)
 {
     out.remove(0, out.length());
     std::int64_t n = text ? static_cast<std::int64_t>(std::strlen(text)) : 0;
     WCHAR piece[pieceUnits];
     while (n > 0) {
         std::int64_t consumed = 0;
-        appendUnits(out, piece, decodePiece(text, n, piece, &consumed));
+        const std::int64_t count = decodePiece(text, n, piece, &consumed);
+        if (loneReplaced) replaceLoneSurrogates(piece, count);
+        appendUnits(out, piece, count);
         text += consumed;
         n -= consumed;
     }
@@ -186,6 +204,7 @@ void CConversionFormatter::resetState()
     m_widestRow = 0;
     m_currentFormat = CharFormat{};
     m_pendingFormat = CharFormat{};
+    m_lineState = LineState::lineStart;
     m_textScratch.remove(0, m_textScratch.length());
 }
 
@@ -252,8 +271,15 @@ void CConversionFormatter::writeUnits(const WCHAR* units, std::int64_t count)
             continue;
         }
         beforeText();
-        m_currentWriter->writeChar(mapC1(c));
+        if (startsSurrogatePair(units, i, count)) {
+            // The writers get characters above U+FFFF whole.
+            m_currentWriter->writeSurrogatePair(c, units[i + 1]);
+            ++i;
+        } else {
+            m_currentWriter->writeChar(mapC1(c));
+        }
     }
+    if (count > 0) m_lineState = stateAfter(units[count - 1]);
 }
 
 void CConversionFormatter::beforeText()
@@ -316,21 +342,47 @@ void CConversionFormatter::setCharFormat(const CharFormat& format)
     m_pendingFormat.ownerFlag = 1;
 }
 
+CConversionFormatter::LineState CConversionFormatter::stateAfter(WCHAR unit)
+{
+    switch (unit) {
+    case '\n': return LineState::lineStart;
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\v':
+    case '\f':
+    case 0xA0: return LineState::afterBlank;
+    default: return LineState::inWord;
+    }
+}
+
 void CConversionFormatter::addLineBreaks(std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i) m_currentWriter->lineBreak();
+    if (count > 0) m_lineState = LineState::lineStart;
 }
 
 void CConversionFormatter::addPageBreak()
 {
     m_currentWriter->pageBreak();
+    m_lineState = LineState::lineStart;
 }
 
 void CConversionFormatter::closeParagraph()
 {
-    // No operation of this formatter opens a paragraph, so there is none to
-    // close: paragraph ends of the source reach the output as the line breaks
-    // that the mapping layer adds.
+    // No operation of this formatter opens a paragraph: a paragraph end of
+    // the source is a line end, which text that brings its own keeps.
+    if (m_lineState == LineState::lineStart) return;
+    m_currentWriter->lineBreak();
+    m_lineState = LineState::lineStart;
+}
+
+void CConversionFormatter::addWordBreak()
+{
+    if (m_lineState != LineState::inWord) return;
+    beforeText();
+    m_currentWriter->writeChar(' ');
+    m_lineState = LineState::afterBlank;
 }
 
 void CConversionFormatter::openTable(const TableFormat& format)
@@ -453,7 +505,9 @@ void CConversionFormatter::addFieldBlock(const DStringList& list)
     DWideStringList converted;
     DWideString scratch;
     for (int i = 0; i < list.count(); ++i) {
-        assignDecoded(scratch, list.item(i));
+        // A name also goes whole into markup of the writer's own (comments,
+        // element names, field marks): no lone surrogate may reach it.
+        assignDecoded(scratch, list.item(i), i % 2 == 0);
         if (converted.add(scratch.text(), -1) == 0) throw std::bad_alloc();
     }
     writeFieldTable(converted);

@@ -53,7 +53,12 @@ public:
     void addText(const char* bytes, std::int64_t length);
     // name, value, name, value ...
     void addFieldBlock(const DStringList& list);
+    // The end of a source paragraph: a line break, unless the output stands
+    // at the start of a line already.
     void closeParagraph();
+    // A word boundary: a blank, unless the output ends in white space or
+    // stands at the start of a line.
+    void addWordBreak();
     void addLineBreaks(std::int32_t count);
     void addPageBreak();
     // Takes effect at the next character.
@@ -87,6 +92,10 @@ protected:
     void pushOutput();
 
 private:
+    // Where the output of the text and breaks so far stands.
+    enum class LineState { lineStart, afterBlank, inWord };
+    static LineState stateAfter(WCHAR unit);
+
     void connectWriter();
     // Each unit as text: LF a line break, the C1 range as code page 1252.
     void writeUnits(const WCHAR* units, std::int64_t count);
@@ -107,6 +116,7 @@ private:
     std::int32_t m_widestRow = 0;
     std::int32_t m_outputCode = 0;
     bool m_prologueWritten = false;
+    LineState m_lineState = LineState::lineStart;
     TableFormat m_tableFormat{};
     CWriter* m_sink = nullptr;
     ITextWriter* m_currentWriter;

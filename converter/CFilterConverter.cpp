@@ -69,4 +69,9 @@ void CFilterConverter::convert()
     m_client.releaseFilter();
 }
 
+std::int32_t CFilterConverter::getProgress()
+{
+    return isFinished() ? 1000 : CConverterBase::getProgress();
+}
+
 }  // namespace FileParsers

@@ -17,6 +17,9 @@ public:
     ~CFilterConverter() override;
 
     void convert() override;
+    // The single pass reads no input; once it has run, the whole document
+    // is converted (1000).
+    std::int32_t getProgress() override;
 
     CIFilterToConversionFormatter& client() { return m_client; }
     const InputStreamRecord& inputRecord() const { return m_input; }

@@ -56,7 +56,8 @@ void CIFilterToConversionFormatter::onEndOfSentence()
 
 void CIFilterToConversionFormatter::onEndOfWord()
 {
-    // The filter's text carries its own spacing.
+    // The filter says a word ends here; its text may not carry the blank.
+    m_formatter->addWordBreak();
 }
 
 void CIFilterToConversionFormatter::onBeginParse()

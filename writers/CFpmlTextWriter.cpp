@@ -129,10 +129,10 @@ void CFpmlTextWriter::writeChar(WCHAR c)
 {
     if (c < 0x80) {
         // TAB too becomes a space: no in-band byte comes from text.
-        putMarkupAscii(c);
+        putHtmlAscii(c);
         return;
     }
-    putCharReference(c);
+    putHtmlCharReference(c);
 }
 
 void CFpmlTextWriter::writeText(const char* bytes, std::int64_t length)
@@ -156,7 +156,8 @@ void CFpmlTextWriter::beginField(const WCHAR* name, bool withComment)
     if (withComment) writeFieldComment(m_scratch.text());
     m_fieldComment = withComment;
     putByte(fieldOpen);
-    put(m_scratch.text(), m_scratch.length());
+    // Escaped as text is: a name must not become markup of the page.
+    writeText(m_scratch.text(), m_scratch.length());
     putByte(fieldClose);
 }
 

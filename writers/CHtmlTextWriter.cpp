@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/NumberText.h"
+#include "text/Surrogates.h"
 
 const char CHtmlTextWriter::styleSheet[] =
     "<style>\r\n\tp.std   { margin-top: 0; margin-bottom: 0; border: 0 0 0 0; }\r\n</style>\r\n";
@@ -443,7 +444,7 @@ void CHtmlTextWriter::writeChar(WCHAR c)
                 put("&nbsp;&nbsp;&nbsp;&nbsp;", 24);
             }
         } else {
-            putMarkupAscii(c);
+            putHtmlAscii(c);
         }
         return;
     }
@@ -451,7 +452,12 @@ void CHtmlTextWriter::writeChar(WCHAR c)
         writeNonBreakingSpace();
         return;
     }
-    putCharReference(c);
+    putHtmlCharReference(c);
+}
+
+void CHtmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
+{
+    putHtmlCharReference(combineSurrogates(high, low));
 }
 
 void CHtmlTextWriter::writeText(const char* bytes, std::int64_t length)
@@ -470,15 +476,17 @@ void CHtmlTextWriter::writeText(const char* bytes, std::int64_t length)
 void CHtmlTextWriter::writeFieldComment(const char* utf8Name)
 {
     put("<!-- field: ");
-    if (std::strstr(utf8Name, "--") == nullptr) {
-        put(utf8Name);
-    } else {
-        // A name from the document must not close the comment early.
-        DString name(utf8Name);
-        name.replaceAll("-->", "--]");
-        name.replaceAll("--!>", "--!]");
-        put(name.text(), name.length());
+    // A comment holds no "--" and ends in no "-": in a name from the
+    // document, a hyphen after a hyphen, or at the end, is written as "_".
+    const char* run = utf8Name;
+    for (const char* at = utf8Name; *at != 0; ++at) {
+        if (*at == '-' && (at[1] == 0 || (at > utf8Name && at[-1] == '-'))) {
+            put(run, at - run);
+            putByte('_');
+            run = at + 1;
+        }
     }
+    put(run);
     put(" -->");
 }
 

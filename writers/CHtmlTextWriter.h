@@ -44,6 +44,7 @@ public:
     void writeMarkup(const char* bytes, std::int64_t length, bool wholeDocument) override;
     void writeHtmlRaw(const char* text) override;
     void writeHtmlHead(const char* head, const char* more) override;
+    void writeSurrogatePair(WCHAR high, WCHAR low) override;
 
     // Set by the owner when it selects this writer; acts like preformatted.
     void setPlainWhitespace(bool plain) { m_plainWhitespace = plain; }

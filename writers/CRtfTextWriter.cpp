@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/NumberText.h"
+#include "text/Surrogates.h"
 
 namespace {
 
@@ -214,7 +215,22 @@ void CRtfTextWriter::writeChar(WCHAR c)
         m_afterSpace = 1;
         return;
     }
-    putUnicodeEscape(c);
+    putCharEscape(c);
+}
+
+void CRtfTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
+{
+    // Readers join the two \u words into one character.
+    m_afterSpace = 0;
+    putUnicodeEscape(high);
+    putUnicodeEscape(low);
+}
+
+void CRtfTextWriter::putCharEscape(WCHAR c)
+{
+    // A surrogate alone would make a reader take the next character as its
+    // partner.
+    putUnicodeEscape(isSurrogate(c) ? replacementCharacter : c);
 }
 
 void CRtfTextWriter::putUnicodeEscape(unsigned value)
@@ -241,7 +257,11 @@ void CRtfTextWriter::beginField(const WCHAR* name, bool)
     // well-formed 7-bit text. Characters are written directly, leaving the
     // spacing state alone.
     for (const WCHAR* c = name; c != nullptr && *c != 0; ++c) {
-        if (*c == '\\' || *c == '{' || *c == '}') {
+        if (isHighSurrogate(c[0]) && isLowSurrogate(c[1])) {
+            putUnicodeEscape(c[0]);
+            putUnicodeEscape(c[1]);
+            ++c;
+        } else if (*c == '\\' || *c == '{' || *c == '}') {
             putByte('\\');
             putByte(static_cast<char>(*c));
         } else if (*c < 0x80) {
@@ -249,7 +269,7 @@ void CRtfTextWriter::beginField(const WCHAR* name, bool)
         } else if (*c == 0xA0) {
             putByte(' ');
         } else {
-            putUnicodeEscape(*c);
+            putCharEscape(*c);
         }
     }
     put("| ");

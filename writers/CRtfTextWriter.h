@@ -36,6 +36,8 @@ public:
     void endField() override;
     void writeTab() override;
     void writeRtfRaw(const char* text) override;
+    // The pair as two \u words, as readers expect.
+    void writeSurrogatePair(WCHAR high, WCHAR low) override;
 
 protected:
     // A space unless the last character was one: words stay apart at
@@ -47,6 +49,8 @@ protected:
 private:
     void writeFootnote(std::int32_t number, const char* text);
     void putUnicodeEscape(unsigned value);
+    // A character of the BMP as its \u word.
+    void putCharEscape(WCHAR c);
 
     std::int32_t m_afterSpace = 1;
     DString m_scratch;

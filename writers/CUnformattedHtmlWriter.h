@@ -7,4 +7,5 @@
 class CUnformattedHtmlWriter : public ITextWriter {
 public:
     void writeChar(WCHAR c) override;
+    void writeSurrogatePair(WCHAR high, WCHAR low) override;
 };

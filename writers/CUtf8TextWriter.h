@@ -6,4 +6,6 @@
 class CUtf8TextWriter : public ITextWriter {
 public:
     void writeChar(WCHAR c) override;
+    // Four bytes.
+    void writeSurrogatePair(WCHAR high, WCHAR low) override;
 };

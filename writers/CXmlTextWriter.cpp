@@ -1,6 +1,10 @@
 #include "writers/CXmlTextWriter.h"
 
 #include <cstring>
+#include <new>
+
+#include "text/DWideString.h"
+#include "text/Surrogates.h"
 
 namespace {
 
@@ -18,26 +22,46 @@ bool startsWithSectionPrefix(const char* type)
     return true;
 }
 
-// Space and ":" as always; the rest are the characters that would end the
-// tag or start other markup when a document names a field with them.
-char elementNameByte(char c)
+// The characters that may start an XML name (XML 1.0, fifth edition), but
+// ":", which namespace-aware readers take apart.
+bool isNameStartChar(std::uint32_t c)
 {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return '_';
-    switch (c) {
-    case ' ':
-    case ':':
-    case '<':
-    case '>':
-    case '&':
-    case '"':
-    case '\'':
-    case '/':
-    case '=':
-    case '!':
-    case '?': return '_';
-    default: return c;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(std::uint32_t c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+const WCHAR nameFiller = '_';
+
+// The field name as an element name: every character that a name cannot
+// hold becomes "_", and a name that cannot start as it is gets a leading
+// "_". Names that are valid already keep every character.
+void appendElementName(DWideString& out, const WCHAR* name)
+{
+    int n = 0;
+    while (name != nullptr && name[n] != 0) ++n;
+    // At most one unit more than the name: appends never grow it.
+    if (out.reserve(n + 1) < n + 1) throw std::bad_alloc();
+    for (int i = 0; i < n; ++i) {
+        const bool pair = startsSurrogatePair(name, i, n);
+        const std::uint32_t c = pair ? combineSurrogates(name[i], name[i + 1]) : name[i];
+        if (i == 0 && isNameChar(c) && !isNameStartChar(c)) out.appendWide(&nameFiller, 1);
+        if (isNameChar(c)) {
+            out.appendWide(name + i, pair ? 2 : 1);
+        } else {
+            out.appendWide(&nameFiller, 1);
+        }
+        if (pair) ++i;
     }
+    if (n == 0) out.appendWide(&nameFiller, 1);
 }
 
 // Characters XML does not allow are written as "?".
@@ -130,11 +154,9 @@ void CXmlTextWriter::endSection(const char* name, const char* type)
 
 void CXmlTextWriter::beginField(const WCHAR* name, bool)
 {
-    DString utf8(1023);
-    utf8.assignUtf16(name);
-    m_fieldName.clear();
-    const char* text = utf8.text();
-    for (std::int64_t i = 0; i < utf8.length(); ++i) m_fieldName.appendChar(elementNameByte(text[i]));
+    DWideString elementName;
+    appendElementName(elementName, name);
+    m_fieldName.assignUtf16(elementName.text(), elementName.length());
     put(lineEnd);
     putByte('<');
     put(m_fieldName.text(), m_fieldName.length());
@@ -164,6 +186,11 @@ void CXmlTextWriter::writeChar(WCHAR c)
         return;
     }
     putCharReference(xmlReferenceValue(c));
+}
+
+void CXmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
+{
+    putCharReference(combineSurrogates(high, low));
 }
 
 void CXmlTextWriter::writeText(const char* bytes, std::int64_t length)

@@ -19,6 +19,7 @@ public:
     void writeText(const char* bytes, std::int64_t length) override;
     void beginField(const WCHAR* name, bool withComment) override;
     void endField() override;
+    void writeSurrogatePair(WCHAR high, WCHAR low) override;
 
     std::int64_t sectionDepth() const { return m_openSections.length(); }
 

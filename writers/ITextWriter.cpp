@@ -4,6 +4,7 @@
 
 #include "text/DString.h"
 #include "text/NumberText.h"
+#include "text/Surrogates.h"
 
 namespace {
 
@@ -72,6 +73,12 @@ void ITextWriter::putCharReference(unsigned value)
     text[--at] = '#';
     text[--at] = '&';
     put(text + at, static_cast<std::int64_t>(sizeof text) - at);
+}
+
+void ITextWriter::putHtmlCharReference(std::uint32_t c)
+{
+    const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    putCharReference(isSurrogate(c) || nonCharacter ? replacementCharacter : c);
 }
 
 void ITextWriter::beginSection(const char*, const char*)
@@ -187,7 +194,14 @@ void ITextWriter::writeChars(const char* bytes, std::int64_t length)
 void ITextWriter::writeWideChars(const WCHAR* units, std::int64_t length)
 {
     const std::int64_t n = wideTextLength(units, length);
-    for (std::int64_t i = 0; i < n; ++i) writeChar(units[i]);
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (startsSurrogatePair(units, i, n)) {
+            writeSurrogatePair(units[i], units[i + 1]);
+            ++i;
+        } else {
+            writeChar(units[i]);
+        }
+    }
 }
 
 void ITextWriter::beginMarkedRun()
@@ -239,4 +253,9 @@ void ITextWriter::writeRtfRaw(const char*) {}
 void ITextWriter::setPreformatted(bool preformatted)
 {
     m_preformatted = preformatted;
+}
+
+void ITextWriter::writeSurrogatePair(WCHAR, WCHAR)
+{
+    writeChar(static_cast<WCHAR>(replacementCharacter));
 }

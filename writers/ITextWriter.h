@@ -63,6 +63,10 @@ public:
     virtual void writeHtmlHead(const char* head, const char* more);
     virtual void writeRtfRaw(const char* text);
     virtual void setPreformatted(bool preformatted);
+    // One character above U+FFFF as its two units; the owner pairs them
+    // before it calls the writer, so writeChar sees a surrogate unit only
+    // when it stands alone. The default writes U+FFFD through writeChar.
+    virtual void writeSurrogatePair(WCHAR high, WCHAR low);
 
     void setSink(CWriter* sink) { m_sink = sink; }
     CWriter* sink() const { return m_sink; }
@@ -91,6 +95,12 @@ protected:
     }
     // "&#", the value in decimal, ";".
     void putCharReference(unsigned value);
+    // An ASCII character in HTML text: as putMarkupAscii, and DEL too
+    // becomes a space.
+    void putHtmlAscii(WCHAR c) { putMarkupAscii(c == 0x7F ? ' ' : c); }
+    // The reference to a character in HTML text: a lone surrogate or a
+    // noncharacter, which HTML parsers reject, becomes U+FFFD.
+    void putHtmlCharReference(std::uint32_t c);
 
 private:
     CWriter* m_sink = nullptr;

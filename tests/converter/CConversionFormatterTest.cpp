@@ -148,14 +148,88 @@ INSTANTIATE_TEST_SUITE_P(
                       f.addText("a", -1);
                   },
                   "lineBreak | lineBreak | pageBreak | " + tnr + " | 'a'"},
-        EventCase{"CloseParagraphChangesNothing",
+        // A paragraph end is a line end, a word break a blank, each only
+        // where the output has none yet.
+        EventCase{"ParagraphEndIsALineBreak",
                   [](RecordedFormatter& f) {
                       f.setCharFormat(format(120, "Times New Roman"));
                       f.addText("a", -1);
                       f.closeParagraph();
+                      f.closeParagraph();
                       f.addText("b", -1);
                   },
-                  tnr + " | 'a' | 'b'"},
+                  tnr + " | 'a' | lineBreak | 'b'"},
+        EventCase{"ParagraphEndAfterALineEndAddsNothing",
+                  [](RecordedFormatter& f) {
+                      f.closeParagraph();
+                      f.addText("a\n", -1);
+                      f.closeParagraph();
+                      f.addText("b", -1);
+                      f.addLineBreaks(1);
+                      f.closeParagraph();
+                      f.addText("c", -1);
+                      f.addPageBreak();
+                      f.closeParagraph();
+                  },
+                  "'a' | lineBreak | 'b' | lineBreak | 'c' | pageBreak"},
+        EventCase{"ParagraphEndAfterABlankIsALineBreak",
+                  [](RecordedFormatter& f) {
+                      f.addText("a ", -1);
+                      f.closeParagraph();
+                  },
+                  "'a' | U+0020 | lineBreak"},
+        EventCase{"WordBreakIsABlank",
+                  [](RecordedFormatter& f) {
+                      f.addText("a", -1);
+                      f.addWordBreak();
+                      f.addWordBreak();
+                      f.addText("b", -1);
+                  },
+                  "'a' | U+0020 | 'b'"},
+        EventCase{"WordBreakAfterWhiteSpaceAddsNothing",
+                  [](RecordedFormatter& f) {
+                      wide(f, {'a', ' '});
+                      f.addWordBreak();
+                      wide(f, {'b', '\t'});
+                      f.addWordBreak();
+                      wide(f, {'c', 0xA0});
+                      f.addWordBreak();
+                      wide(f, {'d', '\r'});
+                      f.addWordBreak();
+                  },
+                  "'a' | U+0020 | 'b' | U+0009 | 'c' | U+00A0 | 'd' | U+000D"},
+        EventCase{"WordBreakAtALineStartAddsNothing",
+                  [](RecordedFormatter& f) {
+                      f.addWordBreak();
+                      f.addText("a\n", -1);
+                      f.addWordBreak();
+                      f.addText("b", -1);
+                      f.addLineBreaks(1);
+                      f.addWordBreak();
+                      f.addText("c", -1);
+                  },
+                  "'a' | lineBreak | 'b' | lineBreak | 'c'"},
+        EventCase{"WordBreakAfterACharacterAbovePlaneZero",
+                  [](RecordedFormatter& f) {
+                      f.addText("\xF0\x9F\x98\x80", -1);
+                      f.addWordBreak();
+                  },
+                  "pair U+D83D U+DE00 | U+0020"},
+        EventCase{"WordBreakBlankTakesThePendingFormat",
+                  [](RecordedFormatter& f) {
+                      f.addText("a", -1);
+                      f.setCharFormat(format(120, "Times New Roman"));
+                      f.addWordBreak();
+                  },
+                  "'a' | " + tnr + " | U+0020"},
+        EventCase{"NewDocumentStartsAtALineStart",
+                  [](RecordedFormatter& f) {
+                      f.addText("a", -1);
+                      f.startDocument(false);
+                      f.closeParagraph();
+                      f.addWordBreak();
+                  },
+                  "'a'"},
         EventCase{"FinishClosesTheRunAndTheTable",
                   [](RecordedFormatter& f) {
                       f.setCharFormat(format(120, "Times New Roman"));
@@ -391,29 +465,32 @@ TEST_P(FormatterDecoding, FieldValuesGoOnAfterIllFormedBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatterDecoding,
-    testing::Values(DecodeCase{"EncodedHighSurrogate",
-                               "a\xED\xA0\x80"
-                               "b",
-                               "'a' | U+D800 | 'b'"},
-                    DecodeCase{"EncodedLowSurrogate",
-                               "a\xED\xBF\xBF"
-                               "b",
-                               "'a' | U+DFFF | 'b'"},
-                    DecodeCase{"InvalidByte",
-                               "a\xFF"
-                               "b",
-                               "'a' | U+FFFD | 'b'"},
-                    DecodeCase{"OverlongNul",
-                               "a\xC0\x80"
-                               "b",
-                               "'a' | U+FFFD | U+FFFD | 'b'"},
-                    DecodeCase{"SurrogateLeadWithoutTrail",
-                               "\xED\xA0"
-                               "A",
-                               "U+FFFD | U+FFFD | 'A'"},
-                    DecodeCase{"SequenceCutByTheEnd", "a\xE2\x82", "'a' | U+FFFD | U+FFFD"},
-                    DecodeCase{"WellFormedStaysIntact", "\xE2\x82\xAC\xF0\x9F\x98\x80",
-                               "U+20AC | U+D83D | U+DE00"}),
+    testing::Values(
+        DecodeCase{"EncodedHighSurrogate",
+                   "a\xED\xA0\x80"
+                   "b",
+                   "'a' | U+D800 | 'b'"},
+        DecodeCase{"EncodedLowSurrogate",
+                   "a\xED\xBF\xBF"
+                   "b",
+                   "'a' | U+DFFF | 'b'"},
+        DecodeCase{"InvalidByte",
+                   "a\xFF"
+                   "b",
+                   "'a' | U+FFFD | 'b'"},
+        DecodeCase{"OverlongNul",
+                   "a\xC0\x80"
+                   "b",
+                   "'a' | U+FFFD | U+FFFD | 'b'"},
+        DecodeCase{"SurrogateLeadWithoutTrail",
+                   "\xED\xA0"
+                   "A",
+                   "U+FFFD | U+FFFD | 'A'"},
+        DecodeCase{"SequenceCutByTheEnd", "a\xE2\x82", "'a' | U+FFFD | U+FFFD"},
+        DecodeCase{"WellFormedStaysIntact", "\xE2\x82\xAC\xF0\x9F\x98\x80", "U+20AC | pair U+D83D U+DE00"},
+        // Units are paired once decoded, however they were encoded.
+        DecodeCase{"EncodedHighThenLowArePaired", "\xED\xA0\xBD\xED\xB8\x80", "pair U+D83D U+DE00"},
+        DecodeCase{"EncodedLowThenHighStayAlone", "\xED\xB8\x80\xED\xA0\xBD", "U+DE00 | U+D83D"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatterDecoding, LongTextSurvivesABadByteAndPieceBoundaries)
@@ -431,11 +508,38 @@ TEST(FormatterDecoding, LongTextSurvivesABadByteAndPieceBoundaries)
     EXPECT_EQ(f.writer.countOf("'a'"), 1023);
     EXPECT_EQ(f.writer.countOf("U+00E9"), 1);
     EXPECT_EQ(f.writer.countOf("'b'"), 1021);
-    EXPECT_EQ(f.writer.countOf("U+D83D"), 1);
-    EXPECT_EQ(f.writer.countOf("U+DE00"), 1);
+    EXPECT_EQ(f.writer.countOf("pair U+D83D U+DE00"), 1);
     EXPECT_EQ(f.writer.countOf("U+FFFD"), 1);
     EXPECT_EQ(f.writer.countOf("'c'"), 5000);
-    EXPECT_EQ(f.writer.calls().size(), 1023u + 1 + 1021 + 2 + 1 + 5000);
+    EXPECT_EQ(f.writer.calls().size(), 1023u + 1 + 1021 + 1 + 1 + 5000);
+}
+
+TEST(FormatterDecoding, EncodedPairAcrossAPieceBoundaryStaysAPair)
+{
+    // The high half ends the decoder's first piece, the low half starts the next.
+    std::string text(1021, 'a');
+    text += "\xED\xA0\xBD\xED\xB8\x80";
+    text += "\xED\xA0\xBDz";
+    RecordedFormatter f;
+    f.addText(text.data(), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(f.writer.countOf("pair U+D83D U+DE00"), 1);
+    EXPECT_EQ(f.writer.countOf("U+D83D"), 1);
+    EXPECT_EQ(f.writer.calls().size(), 1021u + 1 + 1 + 1);
+    EXPECT_EQ(f.writer.calls().back(), "'z'");
+}
+
+// A name also goes whole into the writers' own markup: its lone halves are
+// U+FFFD before any writer sees it; the value's reach writeChar alone, and
+// its pair comes as one character.
+TEST(FormatterDecoding, FieldNameLoneSurrogatesAreReplacementCharacters)
+{
+    RecordedFormatter f;
+    f.addFieldBlock(
+        Pairs({"a\xED\xA0\x80\xF0\x9F\x98\x80\xED\xBF\xBF", "v\xED\xA0\x80\xF0\x9F\x98\x80"}).list);
+    const std::string all = f.writer.joined();
+    EXPECT_NE(all.find("writeWideChars a{U+FFFD}{U+D83D}{U+DE00}{U+FFFD} | "), std::string::npos) << all;
+    EXPECT_NE(all.find("beginField a{U+FFFD}{U+D83D}{U+DE00}{U+FFFD} +comment"), std::string::npos) << all;
+    EXPECT_NE(all.find("'v' | U+D800 | pair U+D83D U+DE00 | endField"), std::string::npos) << all;
 }
 
 TEST(FormatterDecoding, TextWithoutMemoryThrowsInsteadOfWritingPartOfIt)

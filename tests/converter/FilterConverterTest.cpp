@@ -62,23 +62,36 @@ const char propertiesOnly[] =
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterConverterCodes,
     ::testing::Values(
-        CodeCase{107, sampleScript, " Title: \tReport\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\nonetwo"},
+        CodeCase{107, sampleScript, " Title: \tReport\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\none\r\ntwo"},
         CodeCase{255, sampleScript,
                  " Title: \t\x1f"
                  "f\"Title\"Report\x1f"
-                 "f\"\"\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\nonetwo"},
-        CodeCase{202, sampleScript, " Title: \tReport\t\r\n \r\nCaf\xe9  \r\nonetwo"},
+                 "f\"\"\t\r\n \r\nCaf\xc3\xa9 \xe2\x82\xac\r\none\r\ntwo"},
+        CodeCase{202, sampleScript, " Title: \tReport\t\r\n \r\nCaf\xe9  \r\none\r\ntwo"},
         CodeCase{234, sampleScript,
                  "<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\n"
                  "<style>\r\n\tp.std   { margin-top: 0; margin-bottom: 0; border: 0 0 0 0; }\r\n</style>\r\n"
                  "</HEAD>\n<BODY>\n\n<span style=\"font-size: 12pt; font-family: Times New Roman; \">"
-                 "Caf&#233; &#8364;\nonetwo</span></BODY></HTML>"},
+                 "Caf&#233; &#8364;\none\ntwo</span></BODY></HTML>"},
         // No text follows the properties: they are still written.
         CodeCase{107, propertiesOnly, " Title: \tReport\t\r\nAuthor: \tAnn\t\r\n \r\n"}),
     [](const ::testing::TestParamInfo<CodeCase>& info) {
         return std::to_string(info.index) + "_Code" + (info.param.code < 0 ? "Minus" : "") +
                std::to_string(std::abs(info.param.code));
     });
+
+TEST_F(FilterConverter, ProgressIsOneThousandOnceThePassHasRun)
+{
+    // An engine stream of 5000 bytes that the converter never reads.
+    const std::string path = m_folder.write("doc.cks", "chunk text none\ntext a\n");
+    FakeEngineStream stream{std::string(5000, 'x')};
+    stream.record().fileName = path.c_str();
+    CFilterConverter converter(&stream.record());
+    ASSERT_TRUE(converter.isOpen());
+    EXPECT_EQ(converter.getProgress(), 0);
+    converter.convert();
+    EXPECT_EQ(converter.getProgress(), 1000);
+}
 
 TEST_F(FilterConverter, UnknownCodeWritesTheHtmlOfCodeZero)
 {

@@ -141,6 +141,11 @@ void RecordingWriter::writeWideChars(const WCHAR* units, std::int64_t length)
     log("writeWideChars " + wideText(units, length));
 }
 
+void RecordingWriter::writeSurrogatePair(WCHAR high, WCHAR low)
+{
+    log("pair " + unitName(high) + " " + unitName(low));
+}
+
 void RecordingWriter::writeChar(WCHAR c)
 {
     log(unitName(c));

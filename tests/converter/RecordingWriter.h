@@ -57,6 +57,8 @@ public:
     void writeHtmlHead(const char* head, const char* more) override;
     void writeRtfRaw(const char* text) override;
     void setPreformatted(bool preformatted) override;
+    // Logged "pair U+D83D U+DE00".
+    void writeSurrogatePair(WCHAR high, WCHAR low) override;
 
     // How writeChar logs a unit: 'a' for printable ASCII, else U+XXXX.
     static std::string unitName(WCHAR c);

@@ -100,11 +100,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ScriptDocumentCodes, ::testing::ValuesIn(outputC
                                     std::to_string(std::abs(info.param));
                          });
 
-TEST_F(ScriptDocuments, EmojiAcrossTheGetTextPieceBoundaryIsEachUnitOfThePairInUtf8)
+TEST_F(ScriptDocuments, EmojiAcrossTheGetTextPieceBoundaryIsOneFourByteCharacterInUtf8)
 {
-    // The UTF-8 writer encodes each UTF-16 unit on its own.
     EXPECT_EQ(convert("emoji.cks", emojiAcross, utf8Code),
-              std::string(1023, 'a') + "\xed\xa0\xbd\xed\xb8\x80 and after");
+              std::string(1023, 'a') + "\xf0\x9f\x98\x80 and after");
 }
 
 TEST_F(ScriptDocuments, NoFilterForTheTypeGivesANullHandleAndSaysWhy)
@@ -125,6 +124,32 @@ TEST_F(ScriptDocuments, NoFilterForTheTypeGivesANullHandleAndSaysWhy)
         }
     }
     EXPECT_EQ(seen, expected);
+}
+
+// The converter has read no input but has converted everything: each block's
+// progress is the delivered share of the output, 1000 at the last block.
+TEST_F(ScriptDocuments, BlockProgressRisesToOneThousandAtTheLastBlock)
+{
+    EngineDocument doc = document("long.cks", "chunk text none\ntext/repeat=100000 y\n");
+    Handle handle(doc.open());
+    ASSERT_NE(handle.get(), nullptr);
+    std::vector<std::int32_t> progress;
+    for (Block block = readBlock(handle.get(), 32000); block.count > 0;
+         block = readBlock(handle.get(), 32000))
+        progress.push_back(block.progress);
+    EXPECT_EQ(progress, (std::vector<std::int32_t>{319, 639, 959, 1000}));
+}
+
+TEST_F(ScriptDocuments, OutputInOneBlockReportsOneThousand)
+{
+    // The file is larger than 1000 bytes; the converter never reads it.
+    EngineDocument doc =
+        document("short.cks", "chunk text none\ntext abc\n# " + std::string(2000, '-') + "\n");
+    Handle handle(doc.open());
+    ASSERT_NE(handle.get(), nullptr);
+    const Block only = readBlock(handle.get(), 32000);
+    EXPECT_EQ(only.count, 3);
+    EXPECT_EQ(only.progress, 1000);
 }
 
 // The spill files in folder.

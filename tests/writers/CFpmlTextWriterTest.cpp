@@ -110,6 +110,12 @@ const std::vector<Case> cases = {
      std::string(10, ' ') + "\n  \r" + std::string(18, ' ')},
     {"CharMarkupAndNonAscii", [](W& w) { w.writeWideChars(OSV_WIDE("<&>\"'\u00e9\u20ac"), -1); },
      "&lt;&amp;&gt;&quot;'&#233;&#8364;"},
+    // The HTML writer's rules for what HTML parsers reject hold here too.
+    {"CharDeleteLoneSurrogateNoncharacterAndPair",
+     [](W& w) {
+         w.writeWideChars(WideText{0x7F, 0xDE00, 0xFFFF, 0xD83D, 0xDE00}.c_str(), 5);
+     },
+     " &#65533;&#65533;&#128512;"},
     {"LinkTextGoesThroughTheVariantsWriteChar", [](W& w) { w.beginLink("a\tb"); }, "<A href=\"a b\">"},
     {"NonBreakingSpaceIsInherited", [](W& w) { w.writeNonBreakingSpace(); }, "&nbsp;"},
     {"MarkerBracketed", [](W& w) { w.writeMarker("[[ Fields", ""); }, "\x01\n<!-- [[ Fields-->\n\x02"},

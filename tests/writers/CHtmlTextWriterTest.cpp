@@ -80,15 +80,16 @@ const std::vector<Case> charCases = {
     {"CharNul", [](W& w) { w.writeChar(0); }, " "},
     {"CharFormFeedAndUnitSeparator", chars(OSV_WIDE("\f\x1f")), "  "},
     {"CharCarriageReturnAndLineFeed", chars(OSV_WIDE("\r\n")), "\r\n"},
-    {"CharDelete", chars(OSV_WIDE("\x7f")), "\x7f"},
+    {"CharDeleteIsAControlToo", chars(OSV_WIDE("\x7f")), " "},
     {"CharC1Control", chars(OSV_WIDE("\u0080")), "&#128;"},
-    {"CharSurrogatePairIsTwoReferences",
-     [](W& w) {
-         w.writeChar(0xD83D);
-         w.writeChar(0xDE00);
-     },
-     "&#55357;&#56832;"},
-    {"CharFfff", [](W& w) { w.writeChar(0xFFFF); }, "&#65535;"},
+    {"SurrogatePairIsOneReference", [](W& w) { w.writeSurrogatePair(0xD83D, 0xDE00); }, "&#128512;"},
+    {"WideCharsPairTheUnits", chars(WideText{'a', 0xD83C, 0xDF41, 'b'}), "a&#127809;b"},
+    {"LoneSurrogatesAreReplaced", chars(WideText{0xD83D, 'x', 0xDE00}), "&#65533;x&#65533;"},
+    {"HighThenHighThenPair", chars(WideText{0xD83D, 0xD83D, 0xDE00}), "&#65533;&#128512;"},
+    {"NoncharactersAreReplaced", chars(WideText{0xFFFE, 0xFFFF, 0xFDD0, 0xFDEF, 0xFDF0}),
+     "&#65533;&#65533;&#65533;&#65533;&#65008;"},
+    {"SupplementaryNoncharacterIsReplaced", [](W& w) { w.writeSurrogatePair(0xD83F, 0xDFFF); }, "&#65533;"},
+    {"LastCharacterBelowANoncharacter", [](W& w) { w.writeSurrogatePair(0xDBFF, 0xDFFD); }, "&#1114109;"},
     {"PlainWhitespaceTabNbspAndLineBreak",
      [](W& w) {
          w.setPlainWhitespace(true);

@@ -28,6 +28,23 @@ const std::vector<Case> charCases = {
     {"CharEAcute", unit(0x00E9), "\\u233\\'3f"},
     {"CharFirstNonAscii", unit(0x0080), "\\u128\\'3f"},
     {"CharByteOrderMark", unit(0xFEFF), "\\u65279\\'3f"},
+    // A reader would take the character after a lone half as its partner.
+    {"CharLoneHighSurrogateIsReplaced", unit(0xD83D), "\\u65533\\'3f"},
+    {"CharLoneLowSurrogateIsReplaced", unit(0xDE00), "\\u65533\\'3f"},
+    {"SurrogatePairIsTwoUnicodeWords", [](W& w) { w.writeSurrogatePair(0xD83D, 0xDE00); },
+     "\\u55357\\'3f\\u56832\\'3f"},
+    {"SurrogatePairIsNoSpaceForSeparating",
+     [](W& w) {
+         w.writeChar(' ');
+         w.writeSurrogatePair(0xD83D, 0xDE00);
+         w.endCell();
+     },
+     " \\u55357\\'3f\\u56832\\'3f \\tab "},
+    {"FieldNameLoneSurrogateIsReplaced",
+     [](W& w) {
+         w.beginField(WideText{'a', 0xDE00, 0xD83D, 0}.c_str(), true);
+     },
+     "\\|a\\u65533\\'3f\\u65533\\'3f| "},
     {"CharTab", unit('\t'), " "},
     {"CharNul", unit(0), " "},
     {"CharUnitSeparator", unit(0x1F), " "},
@@ -270,6 +287,27 @@ INSTANTIATE_TEST_SUITE_P(CharFormat, RtfWriter, testing::ValuesIn(charFormatCase
 
 using I = CInternalRtfTextWriter;
 
+// A table of that width and one row of cells with these widths, holding the
+// letters A, B, C ...
+WriterEvents<I> tableWithRow(std::int32_t tablePercent, std::vector<std::int32_t> cellPercents)
+{
+    return [tablePercent, cellPercents](I& w) {
+        TableFormat t{};
+        t.widthPercent = tablePercent;
+        w.beginTable(&t);
+        w.beginRow();
+        char letter = 'A';
+        for (std::int32_t percent : cellPercents) {
+            CellFormat c{};
+            c.widthPercent = percent;
+            w.beginCell(&c);
+            w.writeChar(letter++);
+            w.endCell();
+        }
+        w.endRow();
+    };
+}
+
 class InternalRtfWriter : public testing::TestWithParam<WriterCase<I>> {};
 
 TEST_P(InternalRtfWriter, WritesExactBytes)
@@ -279,44 +317,57 @@ TEST_P(InternalRtfWriter, WritesExactBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InternalRtfWriter,
-    testing::Values(WriterCase<I>{"OneRowTwoCells",
-                                  [](I& w) {
-                                      TableFormat t{};
-                                      CellFormat c{};
-                                      w.beginTable(&t);
-                                      w.beginRow();
-                                      w.beginCell(&c);
-                                      w.writeChar('A');
-                                      w.endCell();
-                                      w.beginCell(&c);
-                                      w.writeChar('B');
-                                      w.endCell();
-                                      w.endRow();
-                                      w.endTable();
-                                  },
-                                  "{ \\par \\intbl\n\n  A \\cell  B \\cell \\row \n \\par \\par }\n"},
-                    WriterCase<I>{"ParagraphInsideTableOnlySeparates",
-                                  [](I& w) {
-                                      ParagraphFormat p{};
-                                      w.beginDefaultTable();
-                                      w.beginParagraph(&p);
-                                      w.writeChar('a');
-                                      w.endParagraph();
-                                      w.endTable();
-                                      w.beginParagraph(&p);
-                                      w.endParagraph();
-                                  },
-                                  "{ \\par \\intbl\n\\pard a  \\par \\par }\n\\pard \\par \n"},
-                    WriterCase<I>{"EverythingElseAsRtf",
-                                  [](I& w) {
-                                      w.beginDocument();
-                                      w.writeChar(0xE9);
-                                      w.lineBreak();
-                                      w.beginField(OSV_WIDE("T"), true);
-                                      w.endField();
-                                      w.endDocument();
-                                  },
-                                  "{\\rtf1\\ansi \\u233\\'3f\\line \\|T| \\|| \n}\n"}),
+    testing::Values(
+        WriterCase<I>{"OneRowTwoCells",
+                      [](I& w) {
+                          tableWithRow(0, {0, 0})(w);
+                          w.endTable();
+                      },
+                      "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640   A \\cell  B \\cell \\row \n \\par "
+                      "\\par }\n"},
+        // Widths: a cell's share of the table, the rest shared by the cells
+        // without one; the table's share of the text width.
+        WriterCase<I>{"RowDefinitionWidthsFromTheFormats", tableWithRow(50, {20, 0, 0}),
+                      "{ \\par \\intbl\n\n\\trowd\\cellx864\\cellx2592\\cellx4320   A \\cell  B \\cell  C "
+                      "\\cell \\row \n"},
+        WriterCase<I>{"RowDefinitionScalesWidthsAboveTheTable", tableWithRow(0, {75, 75}),
+                      "{ \\par \\intbl\n\n\\trowd\\cellx4320\\cellx8640   A \\cell  B \\cell \\row \n"},
+        // Nothing held back is lost when the row is not ended.
+        WriterCase<I>{"UnendedRowIsWrittenAtTheTableEnd",
+                      [](I& w) {
+                          CellFormat c{};
+                          w.beginDefaultTable();
+                          w.beginRow();
+                          w.beginCell(&c);
+                          w.writeChar('A');
+                          w.endTable();
+                          w.beginRow();
+                          w.writeChar('B');
+                          w.endDocument();
+                      },
+                      "{ \\par \\intbl\n\n\\trowd\\cellx8640   A \\par \\par }\n\n\\trowd  B\n}\n"},
+        WriterCase<I>{"ParagraphInsideTableOnlySeparates",
+                      [](I& w) {
+                          ParagraphFormat p{};
+                          w.beginDefaultTable();
+                          w.beginParagraph(&p);
+                          w.writeChar('a');
+                          w.endParagraph();
+                          w.endTable();
+                          w.beginParagraph(&p);
+                          w.endParagraph();
+                      },
+                      "{ \\par \\intbl\n\\pard a  \\par \\par }\n\\pard \\par \n"},
+        WriterCase<I>{"EverythingElseAsRtf",
+                      [](I& w) {
+                          w.beginDocument();
+                          w.writeChar(0xE9);
+                          w.lineBreak();
+                          w.beginField(OSV_WIDE("T"), true);
+                          w.endField();
+                          w.endDocument();
+                      },
+                      "{\\rtf1\\ansi \\u233\\'3f\\line \\|T| \\|| \n}\n"}),
     CaseName());
 
 }  // namespace

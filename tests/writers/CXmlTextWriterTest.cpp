@@ -66,7 +66,14 @@ const std::vector<Case> structureCases = {
      },
      "\n<Last_Author>\nx\n</Last_Author>\n"},
     {"FieldWithColon", [](W& w) { w.beginField(OSV_WIDE("dc:title"), false); }, "\n<dc_title>\n"},
-    {"FieldStartingWithDigit", [](W& w) { w.beginField(OSV_WIDE("1st-name.x"), false); }, "\n<1st-name.x>\n"},
+    {"FieldStartingWithDigit", [](W& w) { w.beginField(OSV_WIDE("1st-name.x"), false); },
+     "\n<_1st-name.x>\n"},
+    {"SurrogatePairIsOneReference", [](W& w) { w.writeSurrogatePair(0xD83D, 0xDE00); }, "&#128512;"},
+    {"LoneSurrogatesKeepTheQuestionMark",
+     [](W& w) {
+         w.writeWideChars(WideText{0xDE00, 0xD83D, 'x'}.c_str(), 3);
+     },
+     "&#63;&#63;x"},
     {"FieldNameInUtf8",
      [](W& w) {
          w.beginField(OSV_WIDE("Gr\u00f6\u00dfe"), false);

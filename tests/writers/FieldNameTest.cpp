@@ -46,18 +46,40 @@ const Render fpml = fieldStart<CFpmlTextWriter>;
 const Render rtf = fieldStart<CRtfTextWriter>;
 const Render xml = fieldStart<CXmlTextWriter>;
 
+// A comment holds no "--" and does not end in "-": a hyphen after a hyphen
+// or at the end of the name becomes "_".
 const std::vector<NameCase> hostile = {
     {"HtmlCommentEnd", html, OSV_WIDE("x --> <script>alert(1)</script> <!--"),
-     "<!-- field: x --] <script>alert(1)</script> <!-- -->"},
-    {"HtmlBangCommentEnd", html, OSV_WIDE("x--!><img src=x>"), "<!-- field: x--!]<img src=x> -->"},
-    {"HtmlRepeatedDashes", html, OSV_WIDE("---->"), "<!-- field: ----] -->"},
+     "<!-- field: x -_> <script>alert(1)</script> <!-_ -->"},
+    {"HtmlBangCommentEnd", html, OSV_WIDE("x--!><img src=x>"), "<!-- field: x-_!><img src=x> -->"},
+    {"HtmlRepeatedDashes", html, OSV_WIDE("---->"), "<!-- field: -___> -->"},
+    {"HtmlDoubleHyphen", html, OSV_WIDE("--"), "<!-- field: -_ -->"},
+    {"HtmlDoubleHyphenInside", html, OSV_WIDE("a--b"), "<!-- field: a-_b -->"},
+    {"HtmlTrailingHyphen", html, OSV_WIDE("a-"), "<!-- field: a_ -->"},
+    {"HtmlHyphenAlone", html, OSV_WIDE("-"), "<!-- field: _ -->"},
     {"FpmlCommentEndAndInBandBytes", fpml, OSV_WIDE("a-->\x01\x04\x05\x08z"),
-     "<!-- field: a--]    z -->\x04"
-     "a-->    z\x05"},
+     "<!-- field: a-_>    z -->\x04"
+     "a--&gt;    z\x05"},
+    {"FpmlMarkupInTheFieldMark", fpml, OSV_WIDE("<img src=\"x\"> & co"),
+     "<!-- field: <img src=\"x\"> & co -->\x04&lt;img src=&quot;x&quot;&gt; &amp; co\x05"},
     {"FpmlFakeFieldEnd", fpml, OSV_WIDE("T\x04\x05x"), "<!-- field: T  x -->\x04T  x\x05"},
     {"XmlMarkupCharacters", xml, OSV_WIDE("a<b>&\"'/=!?c"), "\n<a_b________c>\n"},
     {"XmlInjectedElement", xml, OSV_WIDE("x><script>alert(1)</script><y"),
-     "\n<x__script_alert(1)__script__y>\n"},
+     "\n<x__script_alert_1___script__y>\n"},
+    // Every element name is an XML name.
+    {"XmlLeadingDigit", xml, OSV_WIDE("1digit"), "\n<_1digit>\n"},
+    {"XmlLeadingHyphen", xml, OSV_WIDE("-lead"), "\n<_-lead>\n"},
+    {"XmlLeadingDot", xml, OSV_WIDE(".dot"), "\n<_.dot>\n"},
+    {"XmlHyphensOnly", xml, OSV_WIDE("--"), "\n<_-->\n"},
+    {"XmlBrackets", xml, OSV_WIDE("x]]y"), "\n<x__y>\n"},
+    {"XmlSemicolon", xml, OSV_WIDE("a;b"), "\n<a_b>\n"},
+    {"XmlBracesBackslashBar", xml, OSV_WIDE("{brace}\\back|bar"), "\n<_brace__back_bar>\n"},
+    {"XmlHash", xml, OSV_WIDE("#hash"), "\n<_hash>\n"},
+    {"XmlNoBreakSpace", xml, OSV_WIDE("a\u00a0b"), "\n<a_b>\n"},
+    {"XmlLeadingCombiningMark", xml, OSV_WIDE("\u0301x"), "\n<_\xcc\x81x>\n"},
+    {"XmlEmpty", xml, OSV_WIDE(""), "\n<_>\n"},
+    {"XmlLoneSurrogate", xml, WideText{'a', 0xD83D, 'b'}, "\n<a_b>\n"},
+    {"XmlPairAbovePlaneFourteen", xml, WideText{'a', 0xDB80, 0xDC00, 'b'}, "\n<a_b>\n"},
     {"XmlControls", xml,
      OSV_WIDE("a\tb\r\nc\x01\x1f\x7f"
               "d"),
@@ -70,23 +92,33 @@ const std::vector<NameCase> hostile = {
 
 const std::vector<NameCase> ordinary = {
     {"HtmlTitle", html, OSV_WIDE("Title"), "<!-- field: Title -->"},
-    {"HtmlPunctuation", html, OSV_WIDE("Q&A <draft> a-b -- c"), "<!-- field: Q&A <draft> a-b -- c -->"},
+    {"HtmlPunctuation", html, OSV_WIDE("Q&A <draft> a-b - c"), "<!-- field: Q&A <draft> a-b - c -->"},
     {"HtmlNonAscii", html, OSV_WIDE("Aut\u00f6r"), "<!-- field: Aut\xc3\xb6r -->"},
     {"FpmlTitle", fpml, OSV_WIDE("Title"), "<!-- field: Title -->\x04Title\x05"},
     {"FpmlPunctuation", fpml, OSV_WIDE("Last Author: a-b"),
      "<!-- field: Last Author: a-b -->\x04Last Author: a-b\x05"},
     {"XmlTitle", xml, OSV_WIDE("Title"), "\n<Title>\n"},
     {"XmlSpaceAndColon", xml, OSV_WIDE("Last Author dc:x"), "\n<Last_Author_dc_x>\n"},
-    {"XmlDigitAndNameCharacters", xml, OSV_WIDE("1st-name.x_y"), "\n<1st-name.x_y>\n"},
+    {"XmlNameCharacters", xml, OSV_WIDE("st-name.x_y\u00b7z9"), "\n<st-name.x_y\xc2\xb7z9>\n"},
     {"XmlNonAscii", xml, OSV_WIDE("Gr\u00f6\u00dfe"),
      "\n<Gr\xc3\xb6\xc3\x9f"
      "e>\n"},
+    {"XmlEmoji", xml, WideText{0xD83C, 0xDF41}, "\n<\xf0\x9f\x8d\x81>\n"},
     {"RtfTitle", rtf, OSV_WIDE("Title"), "\\|Title| "},
     {"RtfPunctuation", rtf, OSV_WIDE("Last Author: a-b (1)"), "\\|Last Author: a-b (1)| "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hostile, FieldName, testing::ValuesIn(hostile), CaseName());
 INSTANTIATE_TEST_SUITE_P(Ordinary, FieldName, testing::ValuesIn(ordinary), CaseName());
+
+TEST(FieldNameEnd, XmlNullNameIsAnUnderscore)
+{
+    EXPECT_BYTES(render<CXmlTextWriter>([](CXmlTextWriter& w) {
+                     w.beginField(nullptr, true);
+                     w.endField();
+                 }),
+                 "\n<_>\n\n</_>\n");
+}
 
 TEST(FieldNameEnd, XmlClosesWithTheMendedName)
 {

@@ -42,14 +42,16 @@ TEST_P(Utf8WriteChar, EncodesEachUnitAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8WriteChar,
-    testing::Values(
-        CharCase{"Nul", 0x0000, "\0"s}, CharCase{"Control01", 0x0001, "\x01"}, CharCase{"Tab", 0x0009, "\t"},
-        CharCase{"FormFeed", 0x000C, "\f"}, CharCase{"Less", '<', "<"}, CharCase{"Delete", 0x007F, "\x7f"},
-        CharCase{"FirstTwoByte", 0x0080, "\xc2\x80"}, CharCase{"NoBreakSpace", 0x00A0, " "},
-        CharCase{"EAcute", 0x00E9, "\xc3\xa9"}, CharCase{"LastTwoByte", 0x07FF, "\xdf\xbf"},
-        CharCase{"FirstThreeByte", 0x0800, "\xe0\xa0\x80"}, CharCase{"Euro", 0x20AC, "\xe2\x82\xac"},
-        CharCase{"LoneHighSurrogate", 0xD83D, "\xed\xa0\xbd"},
-        CharCase{"LoneLowSurrogate", 0xDE00, "\xed\xb8\x80"}, CharCase{"Ffff", 0xFFFF, "\xef\xbf\xbf"}),
+    testing::Values(CharCase{"Nul", 0x0000, "\0"s}, CharCase{"Control01", 0x0001, "\x01"},
+                    CharCase{"Tab", 0x0009, "\t"}, CharCase{"FormFeed", 0x000C, "\f"},
+                    CharCase{"Less", '<', "<"}, CharCase{"Delete", 0x007F, "\x7f"},
+                    CharCase{"FirstTwoByte", 0x0080, "\xc2\x80"}, CharCase{"NoBreakSpace", 0x00A0, " "},
+                    CharCase{"EAcute", 0x00E9, "\xc3\xa9"}, CharCase{"LastTwoByte", 0x07FF, "\xdf\xbf"},
+                    CharCase{"FirstThreeByte", 0x0800, "\xe0\xa0\x80"},
+                    CharCase{"Euro", 0x20AC, "\xe2\x82\xac"},
+                    CharCase{"LoneHighSurrogateIsReplaced", 0xD83D, "\xef\xbf\xbd"},
+                    CharCase{"LoneLowSurrogateIsReplaced", 0xDE00, "\xef\xbf\xbd"},
+                    CharCase{"Ffff", 0xFFFF, "\xef\xbf\xbf"}),
     CaseName());
 
 class AnsiWriteChar : public testing::TestWithParam<CharCase> {};
@@ -89,10 +91,64 @@ INSTANTIATE_TEST_SUITE_P(
                     CharCase{"CarriageReturn", 0x000D, "\r"}, CharCase{"UnitSeparator", 0x001F, " "},
                     CharCase{"Quote", '"', "&quot;"}, CharCase{"Ampersand", '&', "&amp;"},
                     CharCase{"Less", '<', "&lt;"}, CharCase{"Greater", '>', "&gt;"},
-                    CharCase{"Apostrophe", '\'', "'"}, CharCase{"Delete", 0x007F, "\x7f"},
+                    CharCase{"Apostrophe", '\'', "'"}, CharCase{"DeleteIsAControlToo", 0x007F, " "},
                     CharCase{"C1Control", 0x0080, "&#128;"}, CharCase{"NoBreakSpace", 0x00A0, " "},
-                    CharCase{"EAcute", 0x00E9, "&#233;"}, CharCase{"Ffff", 0xFFFF, "&#65535;"}),
+                    CharCase{"EAcute", 0x00E9, "&#233;"}, CharCase{"FffeIsReplaced", 0xFFFE, "&#65533;"},
+                    CharCase{"FfffIsReplaced", 0xFFFF, "&#65533;"},
+                    CharCase{"LoneSurrogateIsReplaced", 0xDBFF, "&#65533;"}),
     CaseName());
+
+// One character above U+FFFF, as its two units, and what each one-character
+// writer makes of it.
+struct PairCase {
+    const char* name;
+    WCHAR high;
+    WCHAR low;
+    std::string utf8;
+    std::string unformattedHtml;
+};
+
+void PrintTo(const PairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+template <class Writer>
+std::string pairBytes(const PairCase& c)
+{
+    return render<Writer>([&c](Writer& w) { w.writeSurrogatePair(c.high, c.low); });
+}
+
+class SurrogatePair : public testing::TestWithParam<PairCase> {};
+
+TEST_P(SurrogatePair, IsOneCharacterInEveryPlainTextWriter)
+{
+    EXPECT_BYTES(pairBytes<CUtf8TextWriter>(GetParam()), GetParam().utf8);
+    EXPECT_BYTES(pairBytes<CUtf8FTextWriter>(GetParam()), GetParam().utf8);
+    EXPECT_BYTES(pairBytes<CUnformattedHtmlWriter>(GetParam()), GetParam().unformattedHtml);
+    // One byte per character: one blank.
+    EXPECT_BYTES(pairBytes<CAnsiTextWriter>(GetParam()), " ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SurrogatePair,
+    testing::Values(PairCase{"First", 0xD800, 0xDC00, "\xf0\x90\x80\x80", "&#65536;"},
+                    PairCase{"Emoji", 0xD83D, 0xDE00, "\xf0\x9f\x98\x80", "&#128512;"},
+                    PairCase{"LastBeforeNoncharacter", 0xDBFF, 0xDFFD, "\xf4\x8f\xbf\xbd", "&#1114109;"},
+                    PairCase{"Noncharacter", 0xDBFF, 0xDFFF, "\xf4\x8f\xbf\xbf", "&#65533;"}),
+    CaseName());
+
+TEST(WideChars, PairsTheUnitsAndReplacesLoneOnes)
+{
+    const WideText text{'a', 0xD83C, 0xDF41, 0xDE00, 0xD83C, 'b', 0xD83C};
+    const auto events = [&text](auto& w) {
+        w.writeWideChars(text.c_str(), static_cast<std::int64_t>(text.size()));
+    };
+    EXPECT_BYTES(render<CUtf8TextWriter>(events),
+                 "a\xf0\x9f\x8d\x81\xef\xbf\xbd\xef\xbf\xbd"
+                 "b\xef\xbf\xbd");
+    EXPECT_BYTES(render<CAnsiTextWriter>(events), "a   b ");
+}
 
 template <class Writer>
 class PlainTextEvents : public testing::TestWithParam<WriterCase<Writer>> {

@@ -105,12 +105,11 @@ TEST_P(FilterConverterWineCodes, EmojiAcrossTheGetTextPieceBoundaryComesOutAsWit
     EXPECT_EQ(convertFile(across, GetParam()), convertFile(within, GetParam()));
 }
 
-TEST_F(FilterConverterWine, EmojiAcrossTheGetTextPieceBoundaryIsEachUnitOfThePairInUtf8)
+TEST_F(FilterConverterWine, EmojiAcrossTheGetTextPieceBoundaryIsOneFourByteCharacterInUtf8)
 {
     const std::string path = m_folder.write(
         "emoji.cks", "chunk text none\ntext " + std::string(1023, 'a') + "\\U0001F600 and after\n");
-    // The UTF-8 writer encodes each UTF-16 unit on its own.
-    EXPECT_EQ(convertFile(path, 107), std::string(1023, 'a') + "\xed\xa0\xbd\xed\xb8\x80 and after");
+    EXPECT_EQ(convertFile(path, 107), std::string(1023, 'a') + "\xf0\x9f\x98\x80 and after");
 }
 
 TEST_F(FilterConverterWine, NoRegisteredFilterLeavesItClosedAndLogsWhy)

@@ -113,8 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
             seq({{"beginDocument", "lineBreak"},
                  fieldBlock({"Title", "Report", "Author", "Ann"}),
                  {"lineBreak", timesFormat, "'x'"}})},
-        MappingCase{"WordBreaksAddNothing", "chunk text eow\ntext a\nchunk text eow\ntext b\n",
-                    seq({{"beginDocument", timesFormat, "'a'", "'b'"}})},
+        // A break lies between a chunk and the one before it: a word break is
+        // a blank, a paragraph break a line end, where the text has none.
+        MappingCase{"EveryBreakTypeBetweenChunks",
+                    "chunk text eow\ntext a\nchunk text eow\ntext b\nchunk text eos\ntext c\n"
+                    "chunk text eop\ntext d\nchunk text eoc\ntext e\nchunk text none\ntext f\n",
+                    seq({{"beginDocument", timesFormat, "'a'", "U+0020", "'b'", "lineBreak", "'c'",
+                          "lineBreak", "'d'", "pageBreak", "'e'", "'f'"}})},
+        MappingCase{"TextWithItsOwnSpacingKeepsIt",
+                    "chunk text none\ntext a\\s\nchunk text eow\ntext b\\n\nchunk text eop\ntext c\n"
+                    "chunk text eow\ntext d\\t\nchunk text eow\ntext e\n",
+                    seq({{"beginDocument", timesFormat, "'a'", "U+0020", "'b'", "lineBreak", "'c'", "U+0020",
+                          "'d'", "U+0009", "'e'"}})},
         MappingCase{"ChapterEndWritesFieldsThenAPageBreak",
                     std::string("chunk text none\ntext a\n") + titleChunk + "chunk text eoc\ntext b\n",
                     seq({{"beginDocument", timesFormat, "'a'"},

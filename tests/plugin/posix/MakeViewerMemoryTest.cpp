@@ -156,7 +156,7 @@ TEST_F(EveryAllocationRefused, ChunkScriptWithPropertiesAndValueChunks)
     const Cycle reference = run(-1);
     ASSERT_TRUE(reference.opened);
     for (const char* part : {"<Author>\nZo&#235; M&#252;ller\n</Author>", "Q3 &lt;draft&gt; &amp; review",
-                             "<Pages>\n12\n</Pages>", "First sentence.Caf&#233; &#63;&#63; end."})
+                             "<Pages>\n12\n</Pages>", "First sentence.\r\nCaf&#233; &#128512; end."})
         EXPECT_NE(reference.text.find(part), std::string::npos) << part << " in " << reference.text;
     refuseEach(reference.text);
 }
