@@ -2,18 +2,20 @@
 
 #include <cstring>
 
+#include "engine/OutputFormatCodes.h"
+
 FieldNameScanner::FieldNameScanner(std::int32_t outputFormat)
 {
     switch (outputFormat) {
     // Text, XML and RTF writers: no name, or one the text could imitate.
-    case 107:
-    case 238:
-    case 108:
-    case 202:
-    case 212:
-    case -212:
-    case 256: break;
-    case 255:
+    case OutputFormatCode::utf8:
+    case OutputFormatCode::text:
+    case OutputFormatCode::xml:
+    case OutputFormatCode::ansi:
+    case OutputFormatCode::rtf:
+    case OutputFormatCode::rtfInternal:
+    case OutputFormatCode::htmlEscaped: break;
+    case OutputFormatCode::utf8Fields:
         m_open =
             "\x1F"
             "f\"";

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/OutputFormatCodes.h"
+
 namespace {
 
 struct OutputFormat {
@@ -13,17 +15,18 @@ struct OutputFormat {
 };
 
 const OutputFormat formats[] = {
-    {"html", 0, ".html", "HTML (the default; so is any code without a name here)"},
-    {"html-plain", 234, ".html", "HTML with the whitespace kept as it is, no property table"},
-    {"fpml", 106, ".html", "HTML with in-band control bytes at structural points"},
-    {"rtf", 212, ".rtf", "RTF"},
-    {"rtf-internal", -212, ".rtf", "RTF of the engine's internal variant"},
-    {"xml", 108, ".xml", "XML"},
-    {"utf8", 107, ".txt", "UTF-8 text"},
-    {"text", 238, ".txt", "UTF-8 text, as utf8 (the engine's second code for it)"},
-    {"utf8-fields", 255, ".txt", "UTF-8 text with the field values marked in band"},
-    {"ansi", 202, ".txt", "one byte per character"},
-    {"html-escaped", 256, ".html", "text escaped for HTML, without tags"},
+    {"html", OutputFormatCode::html, ".html", "HTML (the default; so is any code without a name here)"},
+    {"html-plain", OutputFormatCode::htmlPlain, ".html",
+     "HTML with the whitespace kept as it is, no property table"},
+    {"fpml", OutputFormatCode::fpml, ".html", "HTML with in-band control bytes at structural points"},
+    {"rtf", OutputFormatCode::rtf, ".rtf", "RTF"},
+    {"rtf-internal", OutputFormatCode::rtfInternal, ".rtf", "RTF of the engine's internal variant"},
+    {"xml", OutputFormatCode::xml, ".xml", "XML"},
+    {"utf8", OutputFormatCode::utf8, ".txt", "UTF-8 text"},
+    {"text", OutputFormatCode::text, ".txt", "UTF-8 text, as utf8 (the engine's second code for it)"},
+    {"utf8-fields", OutputFormatCode::utf8Fields, ".txt", "UTF-8 text with the field values marked in band"},
+    {"ansi", OutputFormatCode::ansi, ".txt", "one byte per character"},
+    {"html-escaped", OutputFormatCode::htmlEscaped, ".html", "text escaped for HTML, without tags"},
 };
 
 bool parseCode(const std::string& text, std::int32_t& code)

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "engine/HostRecords.h"
 #include "platform/Platform.h"
-#include "plugin/HostRecords.h"
 
 class PluginLibrary {
 public:
