@@ -2,145 +2,12 @@
 // platforms: the outputs are the single-file conversions byte for byte, the
 // report and the summary say what became of each document, and no
 // temporary output is left.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "converter/ScriptFilterInstalled.h"
-#include "support/ExpectedFaults.h"
-#include "support/ScratchFolder.h"
-
-namespace fs = std::filesystem;
+#include "BatchTree.h"
 
 namespace {
-
-constexpr int exitSomeFailed = 7;
-
-const char titleScript[] =
-    "chunk value none propid=2 guid=f29f85e0-4ff9-1068-ab91-08002b27b3d9\n"
-    "value LPWSTR Annual report\n"
-    "chunk text eop\n"
-    "text First paragraph.\n";
-const char bodyScript[] = "chunk text eop\ntext Body of the document.\n";
-const char crashScript[] =
-    "chunk text eop\n"
-    "text Before the fault.\n"
-    "chunk text eop\n"
-    "crash get-chunk null-write\n";
-
-struct TreeFile {
-    const char* path;
-    std::string content;
-};
-
-// Text documents, chunk scripts, hidden and nested files, non-ASCII names,
-// a file no filter takes, one that crashes its filter and one it refuses.
-const std::vector<TreeFile> treeFiles = {
-    {"notes.txt", "Plain notes & more\n\nSecond paragraph.\n"},
-    {".hidden.cks", bodyScript},
-    {"scripts/title.cks", titleScript},
-    {"scripts/nested/deeper/two.cks", bodyScript},
-    {"caf\xC3\xA9/r\xC3\xA9sum\xC3\xA9 \xC3\xBC.cks", titleScript},
-    {"data/blob.bin", "no filter takes this"},
-    {"crash/crash.cks", crashScript},
-    {"bad.cks", "not a directive\n"},
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string nullWriteFault()
-{
-    for (const ExpectedFault& fault : expectedFaults()) {
-        if (fault.label == "NullWrite") return fault.name;
-    }
-    return "";
-}
-
-class OsvconvertBatch : public ::testing::Test {
-protected:
-    OsvconvertBatch()
-        : m_folder("osvconvert-batch"), m_in(m_folder.path() / "in"), m_out(m_folder.path() / "out")
-    {
-        for (const TreeFile& file : treeFiles) write(file.path, file.content);
-        fs::create_directories(m_in / "empty");
-    }
-
-    void write(const std::string& relative, const std::string& content) const
-    {
-        const fs::path path = m_in / fs::u8path(relative);
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-
-    // The path the batch hands the plug-in for a file of the tree.
-    std::string source(const std::string& relative) const
-    {
-        fs::path path = m_in;
-        for (const fs::path& part : fs::u8path(relative)) path /= part;
-        return path.u8string();
-    }
-
-    ProgramResult batch(std::vector<std::string> arguments) const
-    {
-        const std::vector<std::string> head = {"--batch", m_in.u8string(), "-o", m_out.u8string()};
-        arguments.insert(arguments.begin(), head.begin(), head.end());
-        return runProgram(OSV_OSVCONVERT, arguments);
-    }
-
-    // Every file under an output folder, relative, with "/".
-    static std::set<std::string> outputs(const fs::path& folder)
-    {
-        std::set<std::string> found;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), folder).generic_u8string());
-        }
-        return found;
-    }
-
-    // The report's objects by path.
-    std::map<std::string, nlohmann::json> report(const fs::path& file) const
-    {
-        std::map<std::string, nlohmann::json> lines;
-        std::ifstream in(file, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
-            const nlohmann::json object = nlohmann::json::parse(line);
-            lines[object["path"].get<std::string>()] = object;
-        }
-        return lines;
-    }
-
-    // What became of each file of the tree: status and log line.
-    std::map<std::string, std::pair<std::string, std::string>> expectedStatuses() const
-    {
-        std::map<std::string, std::pair<std::string, std::string>> expected;
-        const std::string converted = "converted";
-        for (const TreeFile& file : treeFiles) expected[file.path] = {converted, ""};
-        const std::string unregistered = "Open returned REGDB_E_CLASSNOTREG(0x80040154) ";
-        expected["data/blob.bin"] = {"no_filter", unregistered + source("data/blob.bin")};
-        if (!hasPlainTextFilter()) expected["notes.txt"] = {"no_filter", unregistered + source("notes.txt")};
-        expected["crash/crash.cks"] = {"crashed", "GetChunk crashed: " + nullWriteFault()};
-        expected["bad.cks"] = {"failed",
-                               "Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c) " + source("bad.cks")};
-        return expected;
-    }
-
-    ScratchFolder m_folder;
-    ScriptFilterInstalled m_filter;
-    fs::path m_in;
-    fs::path m_out;
-};
 
 struct FormatCase {
     const char* name;
@@ -265,32 +132,6 @@ TEST_F(OsvconvertBatch, AnOutputFolderInsideTheInputIsNotInput)
     const fs::path reportFile = m_folder.path() / "again.jsonl";
     ASSERT_EQ(batch({"--report", reportFile.u8string()}).status, exitSomeFailed);
     EXPECT_EQ(report(reportFile).size(), treeFiles.size());
-}
-
-// Named for the ThreadSanitizer preset, whose osvconvert reports any race
-// between the workers and fails the run.
-TEST_F(OsvconvertBatch, ThreadsConvertManyDocumentsAsOneThreadDoes)
-{
-    for (int i = 0; i < 60; ++i)
-        write("many/d" + std::to_string(i) + ".cks", i % 3 == 0 ? std::string(titleScript) : crashScript);
-    const fs::path one = m_folder.path() / "one.jsonl";
-    const fs::path many = m_folder.path() / "many.jsonl";
-    const fs::path oneOut = m_out;
-    ASSERT_EQ(batch({"-j", "1", "--report", one.u8string()}).status, exitSomeFailed);
-    m_out = m_folder.path() / "out8";
-    const ProgramResult result = batch({"-j", "8", "--report", many.u8string()});
-    EXPECT_EQ(result.status, exitSomeFailed) << result.err;
-    const auto oneLines = report(one);
-    const auto manyLines = report(many);
-    ASSERT_EQ(manyLines.size(), oneLines.size());
-    for (const auto& line : oneLines) {
-        const nlohmann::json& other = manyLines.at(line.first);
-        EXPECT_EQ(other["status"], line.second["status"]) << line.first;
-        EXPECT_EQ(other["log"], line.second["log"]) << line.first;
-        EXPECT_EQ(other["fields"], line.second["fields"]) << line.first;
-    }
-    EXPECT_EQ(outputs(m_out), outputs(oneOut));
-    EXPECT_TRUE(readFile(m_out / "many" / "d0.cks.html") == readFile(oneOut / "many" / "d0.cks.html"));
 }
 
 struct RefusalCase {
