@@ -22,6 +22,9 @@
 
 namespace fs = std::filesystem;
 
+// Named apart: other shared test files use some of these names.
+namespace batchtree {
+
 inline constexpr int exitSomeFailed = 7;
 
 inline const char titleScript[] =
@@ -141,3 +144,5 @@ protected:
     fs::path m_in;
     fs::path m_out;
 };
+
+}  // namespace batchtree

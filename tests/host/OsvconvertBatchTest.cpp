@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace batchtree;
+
 struct FormatCase {
     const char* name;
     const char* extension;

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace batchtree;
+
 TEST_F(OsvconvertBatch, EightWorkersConvertAsOneDoes)
 {
     for (int i = 0; i < 60; ++i)
