@@ -229,7 +229,7 @@ void CFilterHost::logEndedWhileIdle()
     if (!isLogEnabled()) return;
     m_process.end(endGraceMs);
     DString256 line;
-    line.append("Filter host ended while idle: ");
+    line.append("Idle filter host had ended: ");
     line.append(m_process.describeEnd().c_str());
     logLine(line.text());
 }

@@ -49,8 +49,9 @@ public:
     // Whether it ended (or closed its channel) without a word, rather than
     // reporting a fault, timing out or breaking the protocol.
     bool endedWithoutReport() const { return m_endedWithoutReport; }
-    // Logs "Filter host ended while idle: " and how, for a host that ended
-    // before it took a document.
+    // Logs "Idle filter host had ended: " and how, for a host that ended
+    // before it took a document (not "Filter host ended", which tells of
+    // the document's own host).
     void logEndedWhileIdle();
 
     bool isRunning() { return m_process.isRunning(); }

@@ -111,7 +111,7 @@ TEST_F(IsolatedDocuments, AHostKilledWhileIdleIsReplaced)
     PluginLog log;
     const std::string second = convert("second.cks", "chunk text none\ntext second\n");
     EXPECT_NE(second.find("second"), std::string::npos) << second;
-    EXPECT_GE(countLines(log.messages(), std::string("Filter host ended while idle: ") + killedHostEnd()), 1);
+    EXPECT_GE(countLines(log.messages(), std::string("Idle filter host had ended: ") + killedHostEnd()), 1);
 }
 
 TEST_F(IsolatedDocuments, AHostKilledInTheMiddleOfADocumentEndsIt)
