@@ -13,9 +13,8 @@
 # nothing links against (the engine loads the DLL by path), are the
 # component "development" and stay out of a plain install.
 
-# The programs that go beside the library: osvfilterhost joins osvconvert
-# here once the isolated filter host is built.
-set(osv_installed_programs osvconvert)
+# The programs that go beside the library.
+set(osv_installed_programs osvconvert osvfilterhost)
 
 install(TARGETS osv_ifilter64 ${osv_installed_programs}
     RUNTIME DESTINATION bin COMPONENT runtime

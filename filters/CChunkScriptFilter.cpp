@@ -301,7 +301,7 @@ private:
             return true;
         }
         if (keyword == "init-result") return w.size() == 1 && parseResult(w[0], m_filter.m_initResult);
-        if (keyword == "crash") return parseCrash(w);
+        if (keyword == "crash" || keyword == "hang" || keyword == "leak") return parseCrash(keyword, w);
         if (keyword == "chunk") return parseChunk(w);
         if (keyword == "chunk-error") {
             CChunkScriptFilter::Chunk chunk;
@@ -342,11 +342,24 @@ private:
         return &last;
     }
 
-    // crash <call> <kind>: where the filter faults on purpose.
-    bool parseCrash(const std::vector<std::string>& w)
+    // crash <call> <kind>, hang <call>, leak <call> <MiB>: where the filter
+    // faults, hangs or leaks on purpose.
+    bool parseCrash(const std::string& keyword, const std::vector<std::string>& w)
     {
         CrashDirective crash;
-        if (w.empty() || !parseCrashDirective(w, 1, crash)) return false;
+        if (w.empty()) return false;
+        if (keyword == "hang") {
+            if (w.size() != 1) return false;
+            crash.kind = CrashKind::hang;
+        } else if (keyword == "leak") {
+            std::int64_t mebibytes = 0;
+            if (w.size() != 2 || !parseNumber(w[1], mebibytes) || mebibytes < 1 || mebibytes > 65536)
+                return false;
+            crash.kind = CrashKind::leak;
+            crash.code = static_cast<std::uint32_t>(mebibytes);
+        } else if (!parseCrashDirective(w, 1, crash)) {
+            return false;
+        }
         const std::string& call = w[0];
         if (call == "load") {
             m_filter.m_loadCrash = crash;
@@ -574,7 +587,7 @@ HRESULT CChunkScriptFilter::finishLoad(HRESULT result, CChunkScriptFilter* made,
 {
     if (made == nullptr) return result;
     const CrashDirective crash = made->m_loadCrash;
-    if (crash.kind != CrashKind::none && crash.kind != CrashKind::handled) {
+    if (crash.kind != CrashKind::none && crash.kind != CrashKind::handled && crash.kind != CrashKind::leak) {
         // Called from here, with the script read and the filter gone, the
         // crash leaves nothing behind that nobody could free.
         made->CFilterObject::Release();

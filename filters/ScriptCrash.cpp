@@ -1,7 +1,11 @@
 #include "filters/ScriptCrash.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/FaultGuard.h"
 
@@ -60,6 +64,29 @@ __attribute__((noinline)) int recurse(int depth)
     return recurse(depth + 1) + frame[0];
 }
 
+// Leaked blocks stay reachable, so that leak checkers do not report them.
+struct LeakedBlock {
+    LeakedBlock* next;
+};
+LeakedBlock* leaked = nullptr;
+std::mutex leakLock;
+
+// Fills each MiB, so that it counts as memory in use; stops where the
+// system refuses more.
+void leakMebibytes(std::uint32_t mebibytes)
+{
+    constexpr std::size_t mebibyte = 1 << 20;
+    for (std::uint32_t i = 0; i < mebibytes; ++i) {
+        void* block = std::malloc(mebibyte);
+        if (block == nullptr) return;
+        std::memset(block, 0x5A, mebibyte);
+        std::lock_guard<std::mutex> guard(leakLock);
+        LeakedBlock* entry = static_cast<LeakedBlock*>(block);
+        entry->next = leaked;
+        leaked = entry;
+    }
+}
+
 }  // namespace
 
 bool parseCrashDirective(const std::vector<std::string>& words, std::size_t at, CrashDirective& crash)
@@ -89,6 +116,9 @@ void crashAsScripted(const CrashDirective& crash)
     case CrashKind::illegalInstruction: executeUndefinedInstruction(); return;
     case CrashKind::raise: raiseForeignException(crash.code); return;
     case CrashKind::cxxThrow: throw std::runtime_error("the chunk script throws");
+    case CrashKind::hang:
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    case CrashKind::leak: leakMebibytes(crash.code); return;
     case CrashKind::handled: {
         GuardedFault fault;
         auto write = [] { writeThroughNull(); };

@@ -15,11 +15,14 @@ enum class CrashKind {
     raise,               // the platform's non-C++ exception: a structured exception or a signal
     cxxThrow,            // a C++ exception
     handled,             // a null write that the filter catches itself, then goes on
+    hang,                // sleeps for ever
+    leak,                // allocates and fills memory it never frees, then goes on
 };
 
 struct CrashDirective {
     CrashKind kind = CrashKind::none;
-    // For raise: the exception code (Windows) or the signal number (Linux).
+    // For raise: the exception code (Windows) or the signal number (Linux);
+    // for leak: the MiB.
     std::uint32_t code = 0;
 };
 
@@ -28,7 +31,7 @@ struct CrashDirective {
 bool parseCrashDirective(const std::vector<std::string>& words, std::size_t at, CrashDirective& crash);
 
 // Carries the directive out: faults as it says, or for "handled" faults,
-// catches the fault and returns.
+// catches the fault and returns; hangs; or leaks and returns.
 void crashAsScripted(const CrashDirective& crash);
 
 // Raises code as the platform's non-C++ exception: RaiseException on

@@ -9,6 +9,9 @@
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
+#include "isolation/CHostFilter.h"
+#include "isolation/FilterHostPool.h"
+#include "isolation/FilterIsolation.h"
 #include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
@@ -16,10 +19,7 @@
 
 namespace {
 
-constexpr ULONG initFlags = IFILTER_INIT_HARD_LINE_BREAKS | IFILTER_INIT_APPLY_INDEX_ATTRIBUTES |
-                            IFILTER_INIT_APPLY_OTHER_ATTRIBUTES | IFILTER_INIT_SEARCH_LINKS |
-                            IFILTER_INIT_FILTER_OWNED_VALUE_OK;
-static_assert(initFlags == 0x2B2, "IFilter::Init flags");
+static_assert(CIFilterClient::initFlags == 0x2B2, "IFilter::Init flags");
 
 // The storage property set, whose GUID the chunk dump labels.
 const GUID storagePropertySet = {
@@ -37,6 +37,13 @@ std::uint32_t fieldValue(const Field& field)
     return value;
 }
 constexpr int loggedUnitsEachEnd = 32;
+
+// LoadIFilter in a filter host of the process-wide pool, which runs Init
+// with the load.
+HRESULT WINAPI loadIFilterInHost(LPCWSTR path, IUnknown*, void** filter)
+{
+    return CHostFilter::load(filterHostPool(), path, CIFilterClient::initFlags, filter);
+}
 
 bool isHighSurrogate(WCHAR unit)
 {
@@ -122,7 +129,8 @@ bool CIFilterClient::open(const char* fileName)
     DWideString widePath(fileName);
     m_fileName.assign(fileName);
     logText("LoadIFilter", m_fileName.text());
-    const LoadIFilterFunction loadIFilter = loadIFilterFunction();
+    // In a filter host when filters are isolated; the loop is the same.
+    const LoadIFilterFunction loadIFilter = filtersIsolated() ? &loadIFilterInHost : loadIFilterFunction();
     const LPCWSTR path = widePath.text();
     void* loaded = nullptr;
     HRESULT loadResult = E_FAIL;

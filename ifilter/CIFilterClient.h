@@ -41,6 +41,11 @@ public:
     ULONG filterFlags() const { return m_filterFlags; }
     const DString& fileName() const { return m_fileName; }
 
+    // The flags of the Init call: hard line breaks, index and other
+    // attributes, links, filter-owned values.
+    static constexpr ULONG initFlags = IFILTER_INIT_HARD_LINE_BREAKS | IFILTER_INIT_APPLY_INDEX_ATTRIBUTES |
+                                       IFILTER_INIT_APPLY_OTHER_ATTRIBUTES | IFILTER_INIT_SEARCH_LINKS |
+                                       IFILTER_INIT_FILTER_OWNED_VALUE_OK;
     // Units offered to each GetText call, and the size of the text buffer.
     static constexpr ULONG textUnitsOffered = 1024;
     static constexpr int textBufferUnits = 2049;

@@ -11,6 +11,7 @@ set(wine_start_cases
     FailureWithOutputFails
     SilentSlowFailureFails
     TestsOfAFixtureThatDidNotStartRunAgain
+    SkippedTestsAreNoFailure
     MissingExecutableFails
     OneRealFailureFailsTheWholeRun
     NoFailureToRepeatFails
@@ -55,6 +56,11 @@ elseif(CASE STREQUAL "TestsOfAFixtureThatDidNotStartRunAgain")
     testcase("Needs.Registration" 0 notrun "Fixture dependency failed" cases)
     set(passes TRUE)
     set(pattern "^(wine\\.register|Needs\\.Registration)$")
+elseif(CASE STREQUAL "SkippedTestsAreNoFailure")
+    testcase("Suite.Silent" 0.05 fail "" cases)
+    testcase("Suite.Skipped" 0.07 notrun "SKIP_REGULAR_EXPRESSION_MATCHED" cases)
+    set(passes TRUE)
+    set(pattern "^(Suite\\.Silent)$")
 elseif(CASE STREQUAL "MissingExecutableFails")
     testcase("Gone.Case" 0 notrun "Unable to find executable" cases)
     set(passes FALSE)

@@ -1,7 +1,8 @@
 # Installs the build as a user does, into a prefix of its own, checks that
 # exactly the expected files are there, then runs the installed osvconvert:
 # --version (osvconvert's and the installed library's versions) and a chunk
-# script converted through the installed library, against its golden file.
+# script converted through the installed library, against its golden file,
+# in process and in the installed filter host.
 cmake_minimum_required(VERSION 3.25)
 # Run as: cmake -DBUILD=... -DPREFIX=... "-DFILES=a;b" -DPROGRAM=bin/osvconvert -DLIBRARY=bin/lib.so
 #   -DVERSION=0.1.0 -DSCRIPT=doc.cks -DGOLDEN=doc.107.golden ["-DRUN=wine;..."] [-DWINDOWS=ON]
@@ -43,12 +44,14 @@ endif()
 # filter that the test prefix has registered.
 set(ENV{OSV_FILTER_PATH} "${PREFIX}/filters")
 set(converted "${PREFIX}.converted")
-execute_process(COMMAND ${RUN} "${PREFIX}/${PROGRAM}" --format utf8 "${SCRIPT}"
-    OUTPUT_FILE "${converted}" ERROR_VARIABLE err RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT err STREQUAL "")
-    message(FATAL_ERROR "converting ${SCRIPT}: status ${status}, stderr \"${err}\"")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${converted}" "${GOLDEN}" RESULT_VARIABLE differ)
-if(NOT differ EQUAL 0)
-    message(FATAL_ERROR "${converted} differs from ${GOLDEN}")
-endif()
+foreach(isolate "" "--isolate")
+    execute_process(COMMAND ${RUN} "${PREFIX}/${PROGRAM}" ${isolate} --format utf8 "${SCRIPT}"
+        OUTPUT_FILE "${converted}" ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+        message(FATAL_ERROR "converting ${SCRIPT} ${isolate}: status ${status}, stderr \"${err}\"")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${converted}" "${GOLDEN}" RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+        message(FATAL_ERROR "${converted} (${isolate}) differs from ${GOLDEN}")
+    endif()
+endforeach()

@@ -12,60 +12,29 @@
 #include <tuple>
 #include <vector>
 
+#include "BrokenCalls.h"
 #include "CrashDocuments.h"
 #include "support/ExpectedFaults.h"
 
 namespace {
 
-// A guarded call, a script that crashes in it ("%" stands for the fault
-// directive), and the script that ends where the fault ends the document;
-// none for a document that does not open.
-struct CallCase {
-    const char* label;
-    const char* crashing;
-    const char* endsThere;
-    const char* linePrefix;  // the log line before the fault's name; "" when the line carries none
-    const char* line;
-};
-
-const CallCase callCases[] = {
-    {"Load", "crash load %\nchunk text none\ntext one\n", nullptr, "", "LoadIFilter crashed"},
-    {"Init", "crash init %\nchunk text none\ntext one\n", nullptr, "Init crashed: ", nullptr},
-    {"GetChunk", "chunk text none\ntext one\ncrash get-chunk %\nchunk text eop\ntext two\n",
-     "chunk text none\ntext one\n", "GetChunk crashed: ", nullptr},
-    {"GetText", "chunk text none\ntext one\nchunk text eop\ntext two\ncrash get-text %\ntext three\n",
-     "chunk text none\ntext one\nchunk text eop\ntext two\n", "GetText crashed: ", nullptr},
-    // The title is still a pending field when the fault comes.
-    {"GetValue",
-     "chunk text none\ntext one\nchunk value none propid=2\nvalue LPWSTR Title\nchunk value none propid=4\n"
-     "crash get-value %\nvalue LPWSTR Author\nchunk text eop\ntext two\n",
-     "chunk text none\ntext one\nchunk value none propid=2\nvalue LPWSTR Title\n",
-     "GetValue crashed: ", nullptr},
-    {"Release", "chunk text none\ntext one\nchunk text eop\ntext two\ncrash release %\n",
-     "chunk text none\ntext one\nchunk text eop\ntext two\n", "Release crashed: ", nullptr},
-};
-
-std::string withDirective(const char* script, const std::string& directive)
-{
-    std::string out = script;
-    const std::size_t at = out.find('%');
-    if (at != std::string::npos) out.replace(at, 1, directive);
-    return out;
-}
-
 class CrashCases : public CrashDocuments,
-                   public ::testing::WithParamInterface<std::tuple<CallCase, ExpectedFault>> {};
+                   public ::testing::WithParamInterface<std::tuple<BrokenCall, ExpectedFault>> {};
 
 TEST_P(CrashCases, TheDocumentEndsAtTheFaultAndTheThreadGoesOn)
 {
-    const CallCase& call = std::get<0>(GetParam());
+    const BrokenCall& call = std::get<0>(GetParam());
     const ExpectedFault& fault = std::get<1>(GetParam());
-    const std::string expectedLine = call.line != nullptr ? call.line : call.linePrefix + fault.name;
+    // A crashing load's line names no fault.
+    const std::string expectedLine = std::string(call.label) == "Load"
+                                         ? std::string("LoadIFilter crashed")
+                                         : call.name + (" crashed: " + fault.name);
     std::string crashed;
     std::vector<std::string> lines;
     {
         PluginLog log;
-        crashed = convert("crash.cks", withDirective(call.crashing, fault.directive));
+        crashed = convert("crash.cks",
+                          withLine(call.script, std::string("crash ") + call.call + " " + fault.directive));
         lines = log.messages();
     }
     int seen = 0;
@@ -83,10 +52,10 @@ TEST_P(CrashCases, TheDocumentEndsAtTheFaultAndTheThreadGoesOn)
 
 // Every call with every fault, but a C++ exception in the load: the COM
 // server on Windows answers E_FAIL for it, as a COM call must.
-std::vector<std::tuple<CallCase, ExpectedFault>> crashCases()
+std::vector<std::tuple<BrokenCall, ExpectedFault>> crashCases()
 {
-    std::vector<std::tuple<CallCase, ExpectedFault>> cases;
-    for (const CallCase& call : callCases) {
+    std::vector<std::tuple<BrokenCall, ExpectedFault>> cases;
+    for (const BrokenCall& call : brokenCalls) {
         for (const ExpectedFault& fault : expectedFaults()) {
             if (std::string(call.label) != "Load" || fault.crash.kind != CrashKind::cxxThrow)
                 cases.emplace_back(call, fault);
@@ -96,7 +65,7 @@ std::vector<std::tuple<CallCase, ExpectedFault>> crashCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CrashCases, ::testing::ValuesIn(crashCases()),
-                         [](const ::testing::TestParamInfo<std::tuple<CallCase, ExpectedFault>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<BrokenCall, ExpectedFault>>& info) {
                              return std::string(std::get<0>(info.param).label) +
                                     std::get<1>(info.param).label;
                          });

@@ -22,11 +22,7 @@ protected:
     std::string convert(const std::string& name, const std::string& script,
                         std::int32_t code = OutputFormatCode::html)
     {
-        EngineDocument doc(m_folder.write(name, script), script, code);
-        void* opened = doc.open();
-        if (opened == nullptr) return "(no handle)";
-        Handle handle(opened);
-        return readToEnd(handle.get());
+        return convertDocument(m_folder.write(name, script), script, code);
     }
 
     ScratchFolder m_folder{"plugin-crash"};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CrashDocuments.h"
@@ -34,28 +33,16 @@ TEST_F(CrashDocuments, ThreadsConvertFaultingAndHealthyDocumentsAtOnce)
     for (int t = 0; t < threadCount; ++t)
         paths.push_back(m_folder.write("healthy" + std::to_string(t) + ".cks", healthyScripts[t]));
 
-    std::vector<int> wrong(threadCount, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < documentsPerThread; ++i) {
-                const bool crashing = (i + t) % 2 == 0;
-                const std::size_t f = static_cast<std::size_t>(i + t) % faults.size();
-                const std::string& path = crashing ? paths[f] : paths[faults.size() + t];
-                EngineDocument doc(path, crashing ? crashScripts[f] : healthyScripts[t],
-                                   OutputFormatCode::html);
-                void* opened = doc.open();
-                if (opened == nullptr) {
-                    ++wrong[t];
-                    continue;
-                }
-                const std::string text = readToEnd(opened);
-                viewer().destroyFn(opened);
-                if (text != (crashing ? crashedExpected : healthyExpected[t])) ++wrong[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    const std::vector<int> wrong = convertOnThreads(
+        threadCount, documentsPerThread,
+        [&](int t, int i) {
+            const bool crashing = (i + t) % 2 == 0;
+            const std::size_t f = static_cast<std::size_t>(i + t) % faults.size();
+            return crashing
+                       ? ThreadDocument{&paths[f], &crashScripts[f], &crashedExpected}
+                       : ThreadDocument{&paths[faults.size() + t], &healthyScripts[t], &healthyExpected[t]};
+        },
+        OutputFormatCode::html);
     for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 

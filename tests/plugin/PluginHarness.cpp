@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 const PluginLibrary& plugin()
 {
@@ -45,6 +46,34 @@ std::string readToEnd(void* handle, std::int32_t capacity)
         out += block.bytes;
     }
     return out;
+}
+
+std::string convertDocument(const std::string& path, const std::string& bytes, std::int32_t outputFormat)
+{
+    EngineDocument doc(path, bytes, outputFormat);
+    void* opened = doc.open();
+    if (opened == nullptr) return "(no handle)";
+    Handle handle(opened);
+    return readToEnd(handle.get());
+}
+
+std::vector<int> convertOnThreads(int threadCount, int documentsPerThread,
+                                  const std::function<ThreadDocument(int, int)>& pick,
+                                  std::int32_t outputFormat)
+{
+    std::vector<int> wrong(static_cast<std::size_t>(threadCount), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < documentsPerThread; ++i) {
+                const ThreadDocument document = pick(t, i);
+                if (convertDocument(*document.path, *document.bytes, outputFormat) != *document.expected)
+                    ++wrong[static_cast<std::size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return wrong;
 }
 
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,23 @@ struct Block {
 Block readBlock(void* handle, std::int32_t capacity);
 // viewerRead until a count of 0; the bytes put together.
 std::string readToEnd(void* handle, std::int32_t capacity = 32000);
+// The whole conversion of the file at path, which holds bytes; "(no handle)"
+// when it does not open.
+std::string convertDocument(const std::string& path, const std::string& bytes, std::int32_t outputFormat);
+
+// A document for a converting thread: its file, the bytes it holds, the
+// text it must give.
+struct ThreadDocument {
+    const std::string* path;
+    const std::string* bytes;
+    const std::string* expected;
+};
+// Converts on threadCount threads at once, documentsPerThread documents
+// each, picked by pick(thread, index); for each thread, how many did not
+// open or gave another text.
+std::vector<int> convertOnThreads(int threadCount, int documentsPerThread,
+                                  const std::function<ThreadDocument(int, int)>& pick,
+                                  std::int32_t outputFormat);
 
 // Writes bytes to name in folder; the file's path.
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes);

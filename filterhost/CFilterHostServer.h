@@ -1,0 +1,68 @@
+// The filter host's work: it serves the library's requests over its
+// channel (isolation/HostProtocol.h), one document at a time, running each
+// call into the filter under the fault guard. A fault or passing the memory
+// limit ends the host after it has said so: a filter that faulted leaves
+// the process in a state nobody can vouch for, and a host is cheap to
+// replace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "filterhost/CFrameOutbox.h"
+#include "filterhost/CIdleTimer.h"
+#include "isolation/HostProtocol.h"
+#include "platform/HostChannel.h"
+#include "platform/Platform.h"
+
+class CFilterHostServer {
+public:
+    // Exit codes.
+    static constexpr int endedNormally = 0;
+    static constexpr int badStart = 2;
+    static constexpr int endedAfterFault = 70;
+    static constexpr int endedOverLimit = 71;
+    static constexpr int badRequest = 72;
+
+    explicit CFilterHostServer(DHostChannel& channel);
+    virtual ~CFilterHostServer() = default;
+
+    CFilterHostServer(const CFilterHostServer&) = delete;
+    CFilterHostServer& operator=(const CFilterHostServer&) = delete;
+
+    // Serves until the library's end of the channel closes; the exit code.
+    int run();
+
+protected:
+    // Sends one whole frame (through the outbox); false when the library is gone.
+    virtual bool sendFrame(const unsigned char* frame, std::size_t bytes);
+    // Sends the frames gathered so far.
+    bool flushFrames() { return m_outbox.flush(); }
+
+private:
+    bool readRequest(std::uint32_t& kind);
+    bool serveStart();
+    bool serveLoad();
+    bool serveChunks();
+    bool serveText();
+    bool serveValue();
+    bool serveRelease();
+    // Runs body, a bare call into the filter, under the fault guard; after a
+    // fault, or when the host has passed its memory limit, says so and ends.
+    template <typename Body>
+    void callFilter(host_protocol::Call call, Body& body);
+    bool send();
+
+    DHostChannel& m_channel;
+    CFrameOutbox m_outbox;
+    host_protocol::CHostMessageWriter m_writer;
+    std::vector<unsigned char> m_request;
+    CIdleTimer m_idleTimer;
+    IFilter* m_filter = nullptr;
+    STAT_CHUNK m_chunk;
+    std::uint64_t m_memoryLimit = 0;
+    bool m_started = false;
+    // The chunk loop's text buffer, with room past the units offered.
+    WCHAR m_text[2 * host_protocol::textPieceUnits + 1];
+};

@@ -1,0 +1,247 @@
+#include "isolation/CFilterHost.h"
+
+#include <cstring>
+#include <new>
+
+#include "diag/Logging.h"
+#include "platform/Platform.h"
+#include "text/Heap.h"
+
+using host_protocol::Kind;
+
+namespace {
+
+constexpr std::size_t initialBuffer = 256 * 1024;
+// Time a host that closed its channel gets to end by itself, so that its
+// own exit status is what the log shows.
+constexpr std::uint32_t endGraceMs = 1000;
+// A process start on a busy machine can take longer than a call may.
+constexpr std::uint32_t startBoundMs = 10000;
+
+}  // namespace
+
+CFilterHost::CFilterHost(const FilterIsolationSettings& settings)
+    : m_settings(settings), m_waitMs(settings.timeoutMs)
+{
+}
+
+CFilterHost::~CFilterHost()
+{
+    m_process.end(0);
+    heapFree(m_buffer);
+    heapFree(m_name);
+}
+
+WCHAR* CFilterHost::nameBuffer()
+{
+    if (m_name == nullptr) {
+        m_name = static_cast<WCHAR*>(heapAllocate((host_protocol::maxNameUnits + 1) * sizeof(WCHAR)));
+        if (m_name == nullptr) throw std::bad_alloc();
+    }
+    return m_name;
+}
+
+bool CFilterHost::start(const char* program)
+{
+    std::string error;
+    if (!m_process.start(program, m_settings.systemLimitBytes(), error)) {
+        m_failed = true;
+        m_failure.assign("could not be started: ");
+        m_failure.append(error.c_str());
+        return false;
+    }
+    m_writer.begin(Kind::start);
+    m_writer.putU32(host_protocol::version);
+    m_writer.putU64(m_process.channelToken());
+    m_writer.putU32(GetCurrentProcessId());
+    m_writer.putU64(m_settings.memoryLimitBytes);
+    m_writer.putU64(m_settings.systemLimitBytes());
+    m_writer.putU32(m_settings.idleMs);
+    host_protocol::CHostMessageReader reader(nullptr, 0);
+    m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
+    const bool ready = send() && receive(Kind::ready, reader);
+    m_waitMs = m_settings.timeoutMs;
+    if (!ready) return false;
+    std::uint32_t version = 0, processId = 0;
+    if (!reader.getU32(version) || !reader.getU32(processId) || !reader.atEnd()) {
+        failProtocol("a ready frame that does not read");
+        return false;
+    }
+    if (version != host_protocol::version) {
+        DString80 what;
+        what.append("protocol version ");
+        what.appendUInt(version);
+        what.append(" instead of ");
+        what.appendUInt(host_protocol::version);
+        failProtocol(what.text());
+        return false;
+    }
+    return true;
+}
+
+void CFilterHost::fail(const char* what, const char* detail)
+{
+    if (m_failed) return;
+    m_failed = true;
+    m_failure.assign(what);
+    if (detail != nullptr) m_failure.append(detail);
+    m_process.end(0);
+}
+
+void CFilterHost::failEnded()
+{
+    if (m_failed) return;
+    m_failed = true;
+    m_endedWithoutReport = true;
+    m_process.end(endGraceMs);
+    m_failure.assign("ended: ");
+    m_failure.append(m_process.describeEnd().c_str());
+}
+
+void CFilterHost::failProtocol(const char* what)
+{
+    fail("broke the protocol: ", what);
+}
+
+bool CFilterHost::send()
+{
+    if (m_failed) return false;
+    if (m_process.write(m_writer.frame(), m_writer.frameBytes())) return true;
+    failEnded();
+    return false;
+}
+
+bool CFilterHost::makeRoom(std::size_t bytes)
+{
+    if (m_start > 0 && m_start == m_filled) m_start = m_filled = 0;
+    if (m_capacity - m_start >= bytes && m_capacity - m_filled >= 4096) return true;
+    // Frames stay whole in one buffer: move what is left to the front, or grow.
+    std::size_t capacity = m_capacity < initialBuffer ? initialBuffer : m_capacity;
+    while (capacity < bytes) capacity *= 2;
+    if (capacity == m_capacity) {
+        std::memmove(m_buffer, m_buffer + m_start, m_filled - m_start);
+    } else {
+        unsigned char* grown = static_cast<unsigned char*>(heapAllocate(capacity));
+        if (grown == nullptr) throw std::bad_alloc();
+        if (m_filled > m_start) std::memcpy(grown, m_buffer + m_start, m_filled - m_start);
+        heapFree(m_buffer);
+        m_buffer = grown;
+        m_capacity = capacity;
+    }
+    m_filled -= m_start;
+    m_start = 0;
+    return true;
+}
+
+bool CFilterHost::receive(std::uint32_t& kind, const unsigned char*& payload, std::uint32_t& length)
+{
+    if (m_failed) return false;
+    for (;;) {
+        const std::size_t held = m_filled - m_start;
+        std::size_t wanted = host_protocol::headerBytes;
+        if (held >= host_protocol::headerBytes) {
+            if (!host_protocol::readHeader(m_buffer + m_start, kind, length)) {
+                DString80 what;
+                what.append("a frame of ");
+                what.appendInt64(length);
+                what.append(" bytes");
+                failProtocol(what.text());
+                return false;
+            }
+            wanted += length;
+            if (held >= wanted) {
+                payload = m_buffer + m_start + host_protocol::headerBytes;
+                m_start += wanted;
+                return takeReport(kind, payload, length);
+            }
+        }
+        makeRoom(wanted);
+        std::size_t received = 0;
+        switch (m_process.read(m_buffer + m_filled, m_capacity - m_filled, m_waitMs, received)) {
+        case DHostProcess::ReadResult::data: m_filled += received; break;
+        case DHostProcess::ReadResult::timedOut: {
+            DString80 what;
+            what.appendUInt(m_waitMs);
+            what.append(" ms");
+            fail("timed out after ", what.text());
+            return false;
+        }
+        case DHostProcess::ReadResult::ended: failEnded(); return false;
+        }
+    }
+}
+
+bool CFilterHost::takeReport(std::uint32_t kind, const unsigned char* payload, std::uint32_t length)
+{
+    if (kind != static_cast<std::uint32_t>(Kind::fault) &&
+        kind != static_cast<std::uint32_t>(Kind::overLimit))
+        return true;
+    host_protocol::CHostMessageReader reader(payload, length);
+    std::uint32_t call = 0;
+    if (!reader.getU32(call) || host_protocol::callName(call) == nullptr) {
+        failProtocol("a report that does not read");
+        return false;
+    }
+    DString80 what;
+    if (kind == static_cast<std::uint32_t>(Kind::fault)) {
+        const char* name = nullptr;
+        std::uint32_t count = 0;
+        if (!reader.getCounted(name, 63, count) || !reader.atEnd()) {
+            failProtocol("a report that does not read");
+            return false;
+        }
+        what.append(name, count);
+    } else {
+        std::uint64_t peak = 0;
+        if (!reader.getU64(peak) || !reader.atEnd()) {
+            failProtocol("a report that does not read");
+            return false;
+        }
+        what.append("memory limit of ");
+        what.appendInt64(static_cast<std::int64_t>(m_settings.memoryLimitBytes >> 20));
+        what.append(" MiB passed");
+    }
+    fail("ended: ", what.text());
+    m_reportedCall = call;
+    return false;
+}
+
+bool CFilterHost::receive(Kind kind, host_protocol::CHostMessageReader& reader)
+{
+    std::uint32_t got = 0, length = 0;
+    const unsigned char* payload = nullptr;
+    if (!receive(got, payload, length)) return false;
+    if (got == static_cast<std::uint32_t>(kind)) {
+        reader = host_protocol::CHostMessageReader(payload, length);
+        return true;
+    }
+    DString80 what;
+    what.append("a frame of kind ");
+    what.appendUInt(got);
+    what.append(" instead of ");
+    what.appendUInt(static_cast<std::uint32_t>(kind));
+    failProtocol(what.text());
+    return false;
+}
+
+void CFilterHost::logEndedWhileIdle()
+{
+    if (!isLogEnabled()) return;
+    m_process.end(endGraceMs);
+    DString256 line;
+    line.append("Idle filter host had ended: ");
+    line.append(m_process.describeEnd().c_str());
+    logLine(line.text());
+}
+
+void CFilterHost::logFailure(const char* callName) const
+{
+    if (!isLogEnabled()) return;
+    const char* reported = host_protocol::callName(m_reportedCall);
+    DString256 line;
+    line.append("Filter host ");
+    line.append(m_failure.text());
+    line.append(" in ");
+    line.append(reported != nullptr ? reported : callName);
+    logLine(line.text());
+}

@@ -1,0 +1,56 @@
+// A filter host seen from the library: a program started with a private
+// two-way channel (a socket pair on Linux; two anonymous pipes and an event
+// on Windows) and no other handle of ours, which can be read with a time
+// bound, killed and reaped. On Windows each host runs in a job object of its
+// own that kills it when the job's handle closes (the library unloads or the
+// engine's process ends) and that limits its memory; on Linux the host asks
+// for the parent-death signal and limits its own address space
+// (HostChannel.h). Used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct DHostProcessState;
+
+class DHostProcess {
+public:
+    enum class ReadResult { data, timedOut, ended };
+
+    DHostProcess() = default;
+    // Kills the host if it still runs, and reaps it.
+    ~DHostProcess();
+
+    DHostProcess(const DHostProcess&) = delete;
+    DHostProcess& operator=(const DHostProcess&) = delete;
+
+    // Starts program (a UTF-8 path) with its end of the channel. The
+    // system's limit on its memory is systemLimitBytes where the system sets
+    // it from outside (Windows). False when it cannot start; error says why.
+    bool start(const char* program, std::uint64_t systemLimitBytes, std::string& error);
+
+    // For the host's end of the channel (HostChannel.h's attach): on Windows
+    // the event duplicated into it, 0 on Linux.
+    std::uint64_t channelToken() const;
+
+    // Writes every byte; false when the host is gone.
+    bool write(const void* bytes, std::size_t count);
+    // Waits up to timeoutMs for bytes and reads those there, at most capacity.
+    ReadResult read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs, std::size_t& received);
+    // Whether it still runs; reaps it when it has ended.
+    bool isRunning();
+    // Gives the host up to graceMs to end by itself (it has closed its end
+    // of the channel, say), then kills it; reaps it and closes the channel.
+    void end(std::uint32_t graceMs);
+    // How it ended, once reaped: "exit code 3", "signal SIGKILL",
+    // "exit code 0xc0000005".
+    std::string describeEnd() const;
+
+private:
+    DHostProcessState* m_state = nullptr;
+};
+
+// The path of the filter host program beside the library (beside the
+// program, when the library's code is linked into it).
+std::string filterHostBesideLibrary();

@@ -1,0 +1,226 @@
+// Filter hosts on Linux: posix_spawn with a socket pair, the host's end as
+// descriptor 3 and nothing else inherited but standard error.
+#include "platform/HostProcess.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "PlatformSurface.h"
+#include "SendAll.h"
+
+extern char** environ;
+
+struct DHostProcessState {
+    pid_t pid = -1;
+    int channel = -1;
+    bool reaped = false;
+    bool statusKnown = false;
+    int status = 0;
+};
+
+namespace {
+
+// The descriptor the host finds its end of the channel on.
+constexpr int hostChannelDescriptor = 3;
+
+struct NamedSignal {
+    int number;
+    const char* name;
+};
+
+const NamedSignal signalNames[] = {
+    {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+    {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+    {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+    {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+    {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"},
+};
+
+void closeChannel(DHostProcessState& state)
+{
+    if (state.channel >= 0) close(state.channel);
+    state.channel = -1;
+}
+
+void reap(DHostProcessState& state, bool wait)
+{
+    if (state.reaped) return;
+    int status = 0;
+    pid_t got;
+    do {
+        got = waitpid(state.pid, &status, wait ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return;
+    state.reaped = true;
+    // ECHILD: someone else reaped it (an engine that ignores SIGCHLD).
+    state.statusKnown = got == state.pid;
+    state.status = status;
+}
+
+}  // namespace
+
+DHostProcess::~DHostProcess()
+{
+    end(0);
+    delete m_state;
+}
+
+bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
+{
+    end(0);
+    delete m_state;
+    m_state = nullptr;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = std::string("no socket pair: ") + std::strerror(errno);
+        return false;
+    }
+    // Above the descriptors the file actions write, so that dup2 makes a
+    // copy without close-on-exec.
+    const int hostEnd = fcntl(ends[1], F_DUPFD_CLOEXEC, 10);
+    close(ends[1]);
+    if (hostEnd < 0) {
+        close(ends[0]);
+        error = std::string("no descriptor: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, hostEnd, hostChannelDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, hostChannelDescriptor + 1);
+    // Default dispositions and no blocked signals, whatever the engine's are.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    sigdelset(&signals, SIGKILL);
+    sigdelset(&signals, SIGSTOP);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string channelArgument = "--channel=" + std::to_string(hostChannelDescriptor);
+    char* const arguments[] = {const_cast<char*>(program), &channelArgument[0], nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, program, &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(hostEnd);
+    if (failed != 0) {
+        close(ends[0]);
+        error = std::string(program) + ": " + std::strerror(failed);
+        return false;
+    }
+    m_state = new DHostProcessState;
+    m_state->pid = pid;
+    m_state->channel = ends[0];
+    return true;
+}
+
+std::uint64_t DHostProcess::channelToken() const
+{
+    return 0;
+}
+
+bool DHostProcess::write(const void* bytes, std::size_t count)
+{
+    return m_state != nullptr && m_state->channel >= 0 && sendAll(m_state->channel, bytes, count);
+}
+
+DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,
+                                            std::size_t& received)
+{
+    received = 0;
+    if (m_state == nullptr || m_state->channel < 0) return ReadResult::ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ssize_t got = recv(m_state->channel, buffer, capacity, MSG_DONTWAIT);
+        if (got > 0) {
+            received = static_cast<std::size_t>(got);
+            return ReadResult::data;
+        }
+        if (got == 0) return ReadResult::ended;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::ended;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return ReadResult::timedOut;
+        pollfd waiting = {m_state->channel, POLLIN, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno != EINTR) return ReadResult::ended;
+    }
+}
+
+bool DHostProcess::isRunning()
+{
+    if (m_state == nullptr) return false;
+    reap(*m_state, false);
+    return !m_state->reaped;
+}
+
+void DHostProcess::end(std::uint32_t graceMs)
+{
+    if (m_state == nullptr) return;
+    closeChannel(*m_state);
+    if (graceMs > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+        auto pause = std::chrono::microseconds(50);
+        while (isRunning() && std::chrono::steady_clock::now() < deadline) {
+            usleep(static_cast<useconds_t>(pause.count()));
+            if (pause < std::chrono::milliseconds(5)) pause *= 2;
+        }
+    }
+    if (!m_state->reaped) {
+        kill(m_state->pid, SIGKILL);
+        reap(*m_state, true);
+    }
+}
+
+std::string DHostProcess::describeEnd() const
+{
+    if (m_state == nullptr || !m_state->reaped || !m_state->statusKnown) return "an unknown status";
+    const int status = m_state->status;
+    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (!WIFSIGNALED(status)) return "an unknown status";
+    for (const NamedSignal& named : signalNames) {
+        if (named.number == WTERMSIG(status)) return std::string("signal ") + named.name;
+    }
+    return "signal " + std::to_string(WTERMSIG(status));
+}
+
+std::string filterHostBesideLibrary()
+{
+    // The file this code was loaded from: the library, or the program it is linked into.
+    Dl_info found;
+    std::string file;
+    if (dladdr(reinterpret_cast<void*>(&filterHostBesideLibrary), &found) != 0 &&
+        found.dli_fname != nullptr) {
+        char* resolved = realpath(found.dli_fname, nullptr);
+        if (resolved != nullptr) {
+            file = resolved;
+            std::free(resolved);
+        }
+    }
+    if (file.empty()) {
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) file.assign(self, static_cast<std::size_t>(length));
+    }
+    const std::size_t slash = file.rfind('/');
+    return (slash != std::string::npos ? file.substr(0, slash + 1) : std::string()) + "osvfilterhost";
+}

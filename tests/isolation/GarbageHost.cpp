@@ -1,0 +1,94 @@
+// A filter host that breaks the protocol on purpose, for the library's
+// tests: the real host, but for one frame chosen by OSV_GARBAGE_MODE (read
+// when it starts), which it sends malformed:
+//   oversized     the first chunk frame's header claims 4294967280 bytes
+//   wrong-kind    the first chunk frame has the kind 999
+//   short-chunk   the first chunk frame lacks its last field
+//   long-text     the first text frame carries 5000 units
+//   bad-value     the first value frame holds a vector type
+//   bad-version   the ready frame names version 99
+//   half-frame    half of the first chunk frame, then the host ends (code 5)
+// Any other mode (or none) changes nothing.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filterhost/CFilterHostServer.h"
+#include "platform/Platform.h"
+
+using host_protocol::Kind;
+
+namespace {
+
+class CGarbageHostServer : public CFilterHostServer {
+public:
+    CGarbageHostServer(DHostChannel& channel, std::string mode)
+        : CFilterHostServer(channel), m_mode(std::move(mode))
+    {
+    }
+
+protected:
+    bool sendFrame(const unsigned char* frame, std::size_t bytes) override
+    {
+        std::uint32_t kind = 0;
+        std::memcpy(&kind, frame, sizeof kind);
+        std::vector<unsigned char> out(frame, frame + bytes);
+        if (!m_spoilt && spoil(static_cast<Kind>(kind), out)) m_spoilt = true;
+        return CFilterHostServer::sendFrame(out.data(), out.size());
+    }
+
+private:
+    static void setWord(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
+    {
+        std::memcpy(out.data() + at, &value, sizeof value);
+    }
+
+    bool spoil(Kind kind, std::vector<unsigned char>& out)
+    {
+        const std::size_t payload = host_protocol::headerBytes;
+        if (kind == Kind::chunk && m_mode == "oversized") {
+            setWord(out, 4, 0xFFFFFFF0u);
+        } else if (kind == Kind::chunk && m_mode == "wrong-kind") {
+            setWord(out, 0, 999);
+        } else if (kind == Kind::chunk && m_mode == "short-chunk") {
+            out.resize(out.size() - 4);
+            setWord(out, 4, static_cast<std::uint32_t>(out.size() - payload));
+        } else if (kind == Kind::text && m_mode == "long-text") {
+            // result, claimed count, then the unit count.
+            std::vector<unsigned char> units(5000 * sizeof(WCHAR), 'x');
+            out.resize(payload + 8);
+            out.resize(payload + 12 + units.size());
+            setWord(out, payload + 8, 5000);
+            std::memcpy(out.data() + payload + 12, units.data(), units.size());
+            setWord(out, 4, static_cast<std::uint32_t>(out.size() - payload));
+        } else if (kind == Kind::value && m_mode == "bad-value" && out.size() >= payload + 12) {
+            // result, present, then the type.
+            setWord(out, payload + 8, VT_VECTOR | VT_I4);
+        } else if (kind == Kind::ready && m_mode == "bad-version") {
+            setWord(out, payload, 99);
+        } else if (kind == Kind::chunk && m_mode == "half-frame") {
+            CFilterHostServer::sendFrame(out.data(), out.size() / 2);
+            flushFrames();
+            std::_Exit(5);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    std::string m_mode;
+    bool m_spoilt = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    DHostChannel channel;
+    if (argc != 2 || !channel.open(argv[1])) return CFilterHostServer::badStart;
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const char* mode = std::getenv("OSV_GARBAGE_MODE");
+    CGarbageHostServer server(channel, mode != nullptr ? mode : "");
+    return server.run();
+}
