@@ -7,7 +7,8 @@
 // them; the blocks keep their promises (within the capacity, NUL-ended,
 // progress rising to 1000), a return to the start replays the first block,
 // and two conversions of one document give the same bytes. Nothing may
-// fault, nothing may be left in the temporary folder.
+// fault (neither a filter's call nor any code under makeViewer, whose guard
+// would hide it), nothing may be left in the temporary folder.
 //
 // Scripts with crash or load-throw lines fault on purpose and are not what
 // this target looks for; scripts that repeat a text more than 99 times only
@@ -34,11 +35,14 @@
 #include "converter/ReaderChecks.h"
 #include "filters/CChunkScriptFilter.h"
 #include "ifilter/AbandonedFilters.h"
+#include "plugin/CFileParserBase.h"
+#include "plugin/FilterFileParser.h"
 #include "plugin/PluginEntry.h"
 #include "support/FakeEngineStream.h"
 #include "support/ScratchFolder.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
+#include "text/DWideString.h"
 
 namespace {
 
@@ -46,29 +50,8 @@ const std::int32_t outputCodes[] = {0, 106, 107, 108, 202, 212, -212, 234, 238, 
 const std::int32_t capacities[] = {32000, 4001, 1000, 100, 17, 3, 2};
 constexpr std::uint32_t noPrologueFlag = 0x800;
 
-// What the library's debug log said about faults: a filter call or the
-// whole of makeViewer that the fault guard had to end.
-struct FaultLines {
-    static void receive(const char* line)
-    {
-        std::string message = line != nullptr ? line : "";
-        // Without the thread number and the indentation.
-        if (message.size() > 1 && message[0] == '[') message.erase(0, message.find("]  ") + 3);
-        message.erase(0, message.find_first_not_of('\t'));
-        static const char* const faults[] = {"LoadIFilter crashed",
-                                             "Init crashed:",
-                                             "GetChunk crashed:",
-                                             "GetText crashed:",
-                                             "GetValue crashed:",
-                                             "Release crashed:",
-                                             "Unknown exception accessing IFilter"};
-        for (const char* fault : faults) {
-            if (message.compare(0, std::strlen(fault), fault) == 0) last = message;
-        }
-    }
-    static std::string last;
-};
-std::string FaultLines::last;
+// The debug log is on, so that its code runs too; its lines go nowhere.
+void ignoreLogLine(const char*) {}
 
 struct Environment {
     Environment() : temporary(folder.text() + "/tmp")
@@ -80,7 +63,7 @@ struct Environment {
         struct {
             void (*line)(const char*);
             char rest[24];
-        } record = {&FaultLines::receive, {}};
+        } record = {&ignoreLogLine, {}};
         viewer.debugLogFn(&record);
         xmlInitParser();
     }
@@ -203,6 +186,23 @@ std::string readerProblem(std::int32_t code, const std::string& text, bool prolo
     }
 }
 
+// makeViewer contains any fault inside it, and the client any fault of the
+// filter's load, both answering as for a document that cannot be opened.
+// For such an answer the same open without the guard must answer the same,
+// and the load itself must not fault, or the fault was hidden.
+void expectNoHiddenFault(const ViewerRequest& request, const std::string& path)
+{
+    if (void* handle = FileParsers::makeViewerImp(&request)) {
+        viewerDestroy(handle);
+        fuzzFailure("makeViewer gave no handle where the open without the guard gave one");
+    }
+    const DWideString widePath(path.c_str());
+    IFilter* filter = nullptr;
+    if (SUCCEEDED(LoadIFilter(widePath.text(), nullptr, reinterpret_cast<void**>(&filter))) &&
+        filter != nullptr)
+        filter->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -231,7 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SpillThresholdSetting threshold(spill ? 256 : CWriterToTemp::startingSpillThreshold());
 
     const int abandoned = abandonedFilterCount();
-    FaultLines::last.clear();
     std::string texts[2];
     bool opened[2];
     for (int pass = 0; pass < 2; ++pass) {
@@ -241,9 +240,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             texts[pass] =
                 pass == 0 ? readAll(viewer, handle, capacity, replay) : readAll(viewer, handle, 32000, false);
             viewer.destroyFn(handle);
+        } else if (pass == 0) {
+            expectNoHiddenFault(request, path);
         }
-        if (!FaultLines::last.empty()) fuzzFailure("the log says: " + FaultLines::last);
-        if (abandonedFilterCount() != abandoned) fuzzFailure("a filter was abandoned");
+        if (abandonedFilterCount() != abandoned) fuzzFailure("a filter faulted and was abandoned");
         if (!std::filesystem::is_empty(environment.folder.path() / "tmp"))
             fuzzFailure("a file was left in the temporary folder");
     }
