@@ -20,7 +20,10 @@
 //   byte 2: bit 0 the document is a ".txt" file, not a chunk script;
 //           bit 1 the output spills to a temporary file past 256 bytes;
 //           bit 2 back to the start after the first block, which comes again;
-//           bit 3 the input record's flag 0x800 (no prologue or epilogue)
+//           bit 3 the input record's flag 0x800 (no prologue or epilogue);
+//           bit 4 the chunk script's file has OLE property sets, made from the
+//           bytes that follow (FuzzedStorage.h), and the script starts with
+//           "init-flags ole", so that they are read
 #include <libxml/parser.h>
 
 #include <cstdint>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "FuzzFailure.h"
+#include "FuzzedStorage.h"
 #include "FuzzInput.h"
 #include "FilterRegistry.h"
 #include "converter/ReaderChecks.h"
@@ -70,6 +74,7 @@ struct Environment {
 
     ScratchFolder folder{"fuzz-converter"};
     TemporaryFolderSetting temporary;
+    OlePropertyProvider properties;
     ViewerInfo viewer{};
 };
 
@@ -217,10 +222,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool spill = options & 2;
     const bool replay = options & 4;
     const bool prologue = !(options & 8);
-    const std::string document = input.rest();
+    const bool propertySets = !plainText && (options & 16);
+    const TestStorage storage = propertySets ? fuzzedStorage(input) : TestStorage();
+    const std::string document = (propertySets ? "init-flags ole\n" : "") + input.rest();
     if (!plainText && isOutOfScope(document)) return 0;
 
-    const std::string path = environment.folder.write(plainText ? "document.txt" : "document.cks", document);
+    const std::string path = environment.folder.write(plainText      ? "document.txt"
+                                                      : propertySets ? "document-ole.cks"
+                                                                     : "document.cks",
+                                                      document);
+    if (propertySets) environment.properties.add(path, storage);
+    OlePropertyProvider::clearCalls();
     FakeEngineStream stream(document);
     stream.record().fileName = path.c_str();
     if (!prologue) stream.record().flags = noPrologueFlag;
@@ -244,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expectNoHiddenFault(request, path);
         }
         if (abandonedFilterCount() != abandoned) fuzzFailure("a filter faulted and was abandoned");
+        if (OlePropertyProvider::liveObjects() != 0) fuzzFailure("a property-set object was not released");
         if (!std::filesystem::is_empty(environment.folder.path() / "tmp"))
             fuzzFailure("a file was left in the temporary folder");
     }

@@ -3,11 +3,15 @@
 // null or hold any units, and the property names and set GUIDs of the log.
 // Only the string types may be read through their pointer; every other
 // pointer in the value is garbage that the sanitizer reports when touched.
+// And the same texts as a document's OLE property sets give them: any sets
+// of any properties read through the IFilter client, each property under the
+// name the rules give it, every interface released again.
 //
-// Input: the variant type (2 bytes, little-endian), a byte whose bit 0 makes
-// a string null, the 16 value bytes, then the string's bytes (UTF-16 units for
-// BSTR and LPWSTR, 8-bit text for LPSTR, each ended by a NUL of its own; any
-// NULs inside end it earlier).
+// Input: a byte whose bit 0 chooses the property sets (FuzzedStorage.h
+// describes the bytes that follow); otherwise the variant type (2 bytes,
+// little-endian), a byte whose bit 0 makes a string null, the 16 value bytes,
+// then the string's bytes (UTF-16 units for BSTR and LPWSTR, 8-bit text for
+// LPSTR, each ended by a NUL of its own; any NULs inside end it earlier).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +19,14 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FuzzFailure.h"
+#include "FuzzedStorage.h"
 #include "FuzzInput.h"
 #include "ReferenceText.h"
 #include "ifilter/PropertyText.h"
+#include "posix/ScriptedDocument.h"
 #include "text/DInlineString.h"
 
 namespace {
@@ -208,13 +215,120 @@ void checkNamesAndGuid(FuzzInput& input)
         fuzzFailure(std::string("GUID text ") + text.text() + ", expected " + expectedGuid);
 }
 
+bool isBlank(const std::string& text)
+{
+    for (char c : text) {
+        if (c != ' ' && (c < '\t' || c > '\r')) return false;
+    }
+    return true;
+}
+
+std::u16string toNul(const std::u16string& text)
+{
+    return text.substr(0, text.find(u'\0'));
+}
+
+std::string propertyValueText(const TestProperty& property)
+{
+    std::uint8_t bytes[16] = {};
+    std::memcpy(bytes, &property.number, sizeof property.number);
+    if (property.type == VT_LPWSTR || property.type == VT_BSTR) return storedUtf16(toNul(property.text));
+    return expectedText(property.type, bytes, false, u"", "");
+}
+
+const TestProperty& firstWithId(const TestPropertySet& set, PROPID id)
+{
+    for (const TestProperty& property : set.properties) {
+        if (property.id == id) return property;
+    }
+    fuzzFailure("a property that its set does not hold");
+}
+
+// One set's properties as the reader must pass them on: a value the set
+// lets read, under its stored name, its dictionary name, or the name of its
+// id in the last set enumerated, when both the name and the value hold more
+// than blanks.
+void readSet(const TestPropertySet& set, const FMTID* record, std::vector<std::string>& events)
+{
+    for (const TestProperty& listed : set.properties) {
+        // The set answers for an id with the first property of that id.
+        const TestProperty& property = firstWithId(set, listed.id);
+        if (FAILED(property.readResult)) continue;
+        const std::string value = propertyValueText(property);
+        std::string name = storedUtf16(toNul(listed.storedName));
+        if (isBlank(name))
+            name = property.nameResult == S_OK ? storedUtf16(toNul(property.dictionaryName)) : "";
+        if (isBlank(name))
+            name = record != nullptr && *record == documentSummarySet ? documentSummaryPropertyName(listed.id)
+                                                                      : summaryPropertyName(listed.id);
+        if (!isBlank(name) && !isBlank(value)) events.push_back("property:" + name + "=" + value);
+    }
+}
+
+// Every set the storage enumerates, then the user-defined set once more;
+// nothing at all when an enumerated set does not open.
+std::vector<std::string> expectedEvents(const TestStorage& storage)
+{
+    std::vector<std::string> events = {"begin"};
+    const FMTID* record = nullptr;
+    for (const TestPropertySet& set : storage.sets) {
+        if (!set.enumerated) continue;
+        record = &set.formatId;
+        if (FAILED(set.openResult)) return {"begin"};
+        readSet(set, record, events);
+    }
+    for (const TestPropertySet& set : storage.sets) {
+        if (set.formatId == userDefinedSet && SUCCEEDED(set.openResult)) readSet(set, record, events);
+    }
+    return events;
+}
+
+struct PropertySetDocument {
+    PropertySetDocument() : path(writeScript(folder, "document.cks", "init-flags ole\n")) {}
+
+    ScratchFolder folder{"fuzz-property-sets"};
+    ScriptedFilters filters;
+    OlePropertyProvider provider;
+    std::string path;
+};
+
+void checkPropertySets(FuzzInput& input)
+{
+    static PropertySetDocument document;
+    const TestStorage storage = fuzzedStorage(input);
+    document.provider.add(document.path, storage);
+    OlePropertyProvider::clearCalls();
+    std::vector<std::string> events;
+    {
+        RecordingClient client;
+        if (!client.open(document.path.c_str())) fuzzFailure("the document did not open");
+        client.parse();
+        events = client.m_events;
+    }
+    const std::vector<std::string> expected = expectedEvents(storage);
+    if (events != expected) {
+        std::string both;
+        for (const std::string& event : events) both += "[" + escapedBytes(event, 80) + "] ";
+        both += "instead of ";
+        for (const std::string& event : expected) both += "[" + escapedBytes(event, 80) + "] ";
+        fuzzFailure("the property sets gave " + both);
+    }
+    if (OlePropertyProvider::liveObjects() != 0)
+        fuzzFailure(std::to_string(OlePropertyProvider::liveObjects()) + " storage objects not released");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzInput names(data, size);
-    checkNamesAndGuid(names);
     FuzzInput input(data, size);
+    if (input.byte() & 1) {
+        checkPropertySets(input);
+        return 0;
+    }
+    const std::size_t mode = size > 0 ? 1 : 0;
+    FuzzInput names(data + mode, size - mode);
+    checkNamesAndGuid(names);
     checkValueText(input);
     return 0;
 }
