@@ -27,6 +27,7 @@
 #include <libxml/parser.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -265,8 +266,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::to_string(texts[1].size()) + " bytes");
     if (!opened[0]) return 0;
     const std::string problem = readerProblem(code, texts[0], prologue);
-    if (!problem.empty())
-        fuzzFailure("format " + std::to_string(code) + ": " + problem + " in \"" +
-                    escapedBytes(texts[0], 600) + "\"");
+    if (!problem.empty()) {
+        // The output around the offset that the problem names.
+        const std::size_t at = problem.find("at byte ");
+        const std::size_t offset =
+            at == std::string::npos ? 0 : std::strtoull(problem.c_str() + at + 8, nullptr, 10);
+        const std::size_t from = offset > 400 ? offset - 400 : 0;
+        fuzzFailure("format " + std::to_string(code) + ": " + problem + ", the output from byte " +
+                    std::to_string(from) + ": \"" + escapedBytes(texts[0].substr(from), 600) + "\"");
+    }
     return 0;
 }
