@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "converter/CFilterConverter.h"
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/Utf8Encoder.h"
+
 namespace {
 
 constexpr std::uint32_t highSurrogateFirst = 0xD800;
@@ -25,9 +27,6 @@ int trailingBytes(unsigned char lead)
     if (lead < 0xFC) return 4;
     return 5;
 }
-
-// Marks of the lead byte for sequences of 1 to 4 bytes.
-constexpr unsigned char leadMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 // What accumulating value * 64 + byte adds for the marks of each length.
 constexpr std::uint32_t accumulatedMarks[4] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u};
@@ -73,19 +72,12 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
                 ++source;
             }
         }
-        const int bytes = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
-        if (targetEnd - target < bytes) {
+        if (targetEnd - target < utf8Length(ch)) {
             source = start;
             result = targetExhausted;
             break;
         }
-        target += bytes;
-        char* out = target;
-        for (int i = bytes; i > 1; --i) {
-            *--out = static_cast<char>((ch & 0x3F) | 0x80);
-            ch >>= 6;
-        }
-        *--out = static_cast<char>(ch | leadMark[bytes]);
+        target += encodeUtf8(ch, target);
     }
     *sourceCursor = source;
     *targetCursor = target;

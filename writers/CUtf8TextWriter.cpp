@@ -1,8 +1,7 @@
 #include "writers/CUtf8TextWriter.h"
 
-#include "text/CUtf8String.h"
 #include "text/Surrogates.h"
-#include "text/UnicodeConversion.h"
+#include "text/Utf8Encoder.h"
 
 void CUtf8TextWriter::writeChar(WCHAR c)
 {
@@ -17,16 +16,12 @@ void CUtf8TextWriter::writeChar(WCHAR c)
     // A surrogate unit alone is no character: strict decoders reject its
     // three-byte form.
     if (isSurrogate(c)) c = static_cast<WCHAR>(replacementCharacter);
-    char bytes[3];
-    put(bytes, encodeUtf16Unit(c, bytes));
+    char bytes[4];
+    put(bytes, encodeUtf8(c, bytes));
 }
 
 void CUtf8TextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
-    const WCHAR units[2] = {high, low};
-    const WCHAR* source = units;
     char bytes[4];
-    char* target = bytes;
-    convertUtf16ToUtf8(&source, units + 2, &target, bytes + 4);
-    put(bytes, target - bytes);
+    put(bytes, encodeUtf8(combineSurrogates(high, low), bytes));
 }

@@ -62,7 +62,8 @@ bool sameOptions(const CommandOptions& a, const CommandOptions& b)
 {
     return a.outputFormat == b.outputFormat && a.plugin == b.plugin && a.output == b.output &&
            a.log == b.log && a.info == b.info && a.help == b.help && a.version == b.version &&
-           a.file == b.file;
+           a.file == b.file && a.isolate == b.isolate && a.timeoutMs == b.timeoutMs && a.batch == b.batch &&
+           a.jobs == b.jobs && a.report == b.report && a.skipExisting == b.skipExisting;
 }
 
 std::string joined(const std::vector<std::string>& arguments)
@@ -94,11 +95,18 @@ void checkParse(const std::vector<std::string>& arguments)
     if (options.info) canonical.push_back("--info");
     if (options.help) canonical.push_back("--help");
     if (options.version) canonical.push_back("--version");
-    if (!options.help && !options.version) {
+    if (options.isolate) canonical.push_back("--isolate");
+    if (options.timeoutMs != 0) canonical.push_back("--timeout=" + std::to_string(options.timeoutMs));
+    if (!options.batch.empty()) canonical.push_back("--batch=" + options.batch);
+    if (options.jobs != 0) canonical.push_back("--jobs=" + std::to_string(options.jobs));
+    if (!options.report.empty()) canonical.push_back("--report=" + options.report);
+    if (options.skipExisting) canonical.push_back("--skip-existing");
+    if (!options.help && !options.version && options.batch.empty()) {
         canonical.push_back("--");
         canonical.push_back(options.file);
     } else if (!options.file.empty()) {
-        fuzzFailure("the command " + joined(arguments) + "took a document beside --help or --version");
+        fuzzFailure("the command " + joined(arguments) +
+                    "took a document beside --help, --version or --batch");
     }
     CommandLine again;
     if (!again.parse(canonical) || !sameOptions(again.options(), options))
