@@ -24,8 +24,6 @@
 //           bit 4 the chunk script's file has OLE property sets, made from the
 //           bytes that follow (FuzzedStorage.h), and the script starts with
 //           "init-flags ole", so that they are read
-#include <libxml/parser.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +36,7 @@
 #include "FuzzInput.h"
 #include "FilterRegistry.h"
 #include "converter/ReaderChecks.h"
+#include "converter/posix/Libxml2Error.h"
 #include "filters/CChunkScriptFilter.h"
 #include "ifilter/AbandonedFilters.h"
 #include "plugin/CFileParserBase.h"
@@ -70,7 +69,6 @@ struct Environment {
             char rest[24];
         } record = {&ignoreLogLine, {}};
         viewer.debugLogFn(&record);
-        xmlInitParser();
     }
 
     ScratchFolder folder{"fuzz-converter"};
@@ -153,24 +151,6 @@ std::string readAll(const ViewerInfo& viewer, void* handle, std::int32_t capacit
     if (!text.empty() && progress != 1000)
         fuzzFailure("the last block's progress is " + std::to_string(progress) + ", not 1000");
     return text;
-}
-
-// The parser's first error, or "" for a well-formed document.
-std::string libxml2Error(const std::string& xml)
-{
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) fuzzFailure("no libxml2 parser");
-    const xmlDocPtr document =
-        xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), "output.xml", "UTF-8",
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    std::string error;
-    if (document == nullptr || !context->wellFormed) {
-        const xmlError* last = xmlCtxtGetLastError(context);
-        error = last != nullptr && last->message != nullptr ? last->message : "not well-formed";
-    }
-    if (document != nullptr) xmlFreeDoc(document);
-    xmlFreeParserCtxt(context);
-    return error;
 }
 
 // What the format's readers would reject, or "".
