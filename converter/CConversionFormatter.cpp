@@ -78,21 +78,24 @@ void appendUnits(DWideString& out, const WCHAR* units, std::int64_t count)
     if (out.length() != expected) throw std::bad_alloc();
 }
 
-// A piece never parts a pair, so each piece can be mended on its own.
-void replaceLoneSurrogates(WCHAR* units, std::int64_t count)
+// A field name as markup and the field table take it: a lone surrogate
+// becomes U+FFFD, and the units 128 to 159 are read in code page 1252, as in
+// text. A piece never parts a pair, so each piece can be mended on its own.
+void mendName(WCHAR* units, std::int64_t count)
 {
     for (std::int64_t i = 0; i < count; ++i) {
         if (startsSurrogatePair(units, i, count)) {
             ++i;
         } else if (isSurrogate(units[i])) {
             units[i] = static_cast<WCHAR>(replacementCharacter);
+        } else {
+            units[i] = mapC1(units[i]);
         }
     }
 }
 
-// The whole NUL-terminated text, decoded, into out; with loneReplaced, a
-// lone surrogate as U+FFFD.
-void assignDecoded(DWideString& out, const char* text, bool loneReplaced)
+// The whole NUL-terminated text, decoded, into out; a name mended.
+void assignDecoded(DWideString& out, const char* text, bool name)
 {
     out.remove(0, out.length());
     std::int64_t n = text ? static_cast<std::int64_t>(std::strlen(text)) : 0;
@@ -100,7 +103,7 @@ void assignDecoded(DWideString& out, const char* text, bool loneReplaced)
     while (n > 0) {
         std::int64_t consumed = 0;
         const std::int64_t count = decodePiece(text, n, piece, &consumed);
-        if (loneReplaced) replaceLoneSurrogates(piece, count);
+        if (name) mendName(piece, count);
         appendUnits(out, piece, count);
         text += consumed;
         n -= consumed;
@@ -507,7 +510,8 @@ void CConversionFormatter::addFieldBlock(const DStringList& list)
     DWideString scratch;
     for (int i = 0; i < list.count(); ++i) {
         // A name also goes whole into markup of the writer's own (comments,
-        // element names, field marks): no lone surrogate may reach it.
+        // element names, field marks): no lone surrogate or C1 control may
+        // reach it.
         assignDecoded(scratch, list.item(i), i % 2 == 0);
         if (converted.add(scratch.text(), -1) == 0) throw std::bad_alloc();
     }

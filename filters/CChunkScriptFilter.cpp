@@ -233,6 +233,15 @@ std::string utf8Path(LPCWSTR path)
     return out;
 }
 
+// The enum fields of a chunk take any number a script gives, so they are
+// written as numbers: a value outside an enum's range is no value of it.
+template <typename Field>
+void setNumber(Field& field, std::uint32_t value)
+{
+    static_assert(sizeof(Field) == sizeof value, "32-bit chunk fields");
+    std::memcpy(&field, &value, sizeof value);
+}
+
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> out;
@@ -393,31 +402,31 @@ private:
         CChunkScriptFilter::Chunk chunk;
         STAT_CHUNK& stat = chunk.stat;
         std::memset(&stat, 0, sizeof stat);
-        if (w[0] == "text") stat.flags = CHUNK_TEXT;
-        else if (w[0] == "value") stat.flags = CHUNK_VALUE;
-        else if (w[0] == "owned") stat.flags = CHUNK_FILTER_OWNED_VALUE;
-        else {
-            std::int64_t n = 0;
-            if (!parseNumber(w[0], n)) return false;
-            stat.flags = static_cast<CHUNKSTATE>(n);
-        }
+        std::int64_t n = 0;
+        if (w[0] == "text") chunk.flags = CHUNK_TEXT;
+        else if (w[0] == "value") chunk.flags = CHUNK_VALUE;
+        else if (w[0] == "owned") chunk.flags = CHUNK_FILTER_OWNED_VALUE;
+        else if (parseNumber(w[0], n)) chunk.flags = static_cast<std::uint32_t>(n);
+        else return false;
+        setNumber(stat.flags, chunk.flags);
         const char* const breaks[] = {"none", "eow", "eos", "eop", "eoc"};
+        std::uint32_t breakType = 0;
         bool known = false;
-        for (int i = 0; i < 5; ++i) {
+        for (std::uint32_t i = 0; i < 5; ++i) {
             if (w[1] == breaks[i]) {
-                stat.breakType = static_cast<CHUNK_BREAKTYPE>(i);
+                breakType = i;
                 known = true;
             }
         }
         if (!known) {
-            std::int64_t n = 0;
             if (!parseNumber(w[1], n)) return false;
-            stat.breakType = static_cast<CHUNK_BREAKTYPE>(n);
+            breakType = static_cast<std::uint32_t>(n);
         }
+        setNumber(stat.breakType, breakType);
         ++m_chunkCount;
         stat.idChunk = m_chunkCount;
         stat.idChunkSource = m_chunkCount;
-        if (static_cast<std::uint32_t>(stat.flags) & CHUNK_TEXT) {
+        if (chunk.flags & CHUNK_TEXT) {
             stat.attribute.guidPropSet = storagePropertySet;
             stat.attribute.psProperty.ulKind = PRSPEC_PROPID;
             stat.attribute.psProperty.propid = contentsPropertyId;
@@ -652,7 +661,7 @@ HRESULT CChunkScriptFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (pcwcBuffer == nullptr || awcBuffer == nullptr) return E_INVALIDARG;
     const ULONG room = *pcwcBuffer;
     *pcwcBuffer = 0;
-    if (m_current == nullptr || !(m_current->stat.flags & CHUNK_TEXT)) return FILTER_E_NO_TEXT;
+    if (m_current == nullptr || !(m_current->flags & CHUNK_TEXT)) return FILTER_E_NO_TEXT;
     while (m_piece < m_current->pieces.size()) {
         const Piece& piece = m_current->pieces[m_piece];
         if (piece.crash.kind != CrashKind::none) {
@@ -688,7 +697,7 @@ HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
     ++m_getValueCalls;
     if (ppPropValue == nullptr) return E_INVALIDARG;
     *ppPropValue = nullptr;
-    if (m_current == nullptr || !(m_current->stat.flags & CHUNK_VALUE)) return FILTER_E_NO_VALUES;
+    if (m_current == nullptr || !(m_current->flags & CHUNK_VALUE)) return FILTER_E_NO_VALUES;
     const Value& value = m_current->value;
     if (!m_valueCrashed) {
         m_valueCrashed = true;

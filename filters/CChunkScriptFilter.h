@@ -64,6 +64,7 @@ public:
         HRESULT error = S_OK;  // a failing GetChunk entry when negative
         int repeat = 1;
         STAT_CHUNK stat{};
+        std::uint32_t flags = 0;  // stat's flags as a number
         std::u16string name;
         std::vector<Piece> pieces;
         Value value;

@@ -11,7 +11,20 @@ constexpr std::int64_t mostJobs = 1024;
 
 bool CommandLine::fail(const std::string& message)
 {
-    m_error = message;
+    // The message quotes arguments: their control characters are escaped,
+    // so that it stays one line and a terminal shows it as written.
+    m_error.clear();
+    for (const char c : message) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            m_error += "\\x";
+            m_error += hex[byte >> 4];
+            m_error += hex[byte & 15];
+        } else {
+            m_error += c;
+        }
+    }
     return false;
 }
 

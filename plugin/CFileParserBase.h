@@ -66,7 +66,7 @@ private:
     char m_typeName[40];
     std::int32_t m_typeNumber = 0;
     PositionRecord m_position;
-    AuxTables* m_auxTables;
+    [[maybe_unused]] AuxTables* m_auxTables;
     AuxTables m_aux;
 };
 

@@ -25,16 +25,6 @@ void copyWithoutInBandBytes(DString& out, const char* text)
     for (; *text != 0; ++text) out.appendChar(isInBandByte(*text) ? ' ' : *text);
 }
 
-void blankInBandBytes(DString& s)
-{
-    const char* text = s.text();
-    bool found = false;
-    for (std::int64_t i = 0; i < s.length() && !found; ++i) found = isInBandByte(text[i]);
-    if (!found) return;
-    DString copy(text);
-    copyWithoutInBandBytes(s, copy.text());
-}
-
 }  // namespace
 
 void CFpmlTextWriter::beginDocument()
@@ -140,7 +130,8 @@ void CFpmlTextWriter::writeText(const char* bytes, std::int64_t length)
     const std::int64_t n = textLength(bytes, length);
     for (std::int64_t i = 0; i < n; ++i) {
         const char b = bytes[i];
-        if (isInBandByte(b)) {
+        // The in-band bytes among them: brackets around the text stay intact.
+        if (isRejectedControl(static_cast<unsigned char>(b))) {
             putByte(' ');
         } else if (!putMarkupEscape(static_cast<unsigned char>(b))) {
             putByte(b);
@@ -150,9 +141,9 @@ void CFpmlTextWriter::writeText(const char* bytes, std::int64_t length)
 
 void CFpmlTextWriter::beginField(const WCHAR* name, bool withComment)
 {
+    // The name may come from the document: the comment and the text blank
+    // its control characters, so the in-band brackets stay intact.
     m_scratch.assignUtf16(name);
-    // The name may come from the document: keep the in-band brackets intact.
-    blankInBandBytes(m_scratch);
     if (withComment) writeFieldComment(m_scratch.text());
     m_fieldComment = withComment;
     putByte(fieldOpen);

@@ -480,9 +480,10 @@ void CHtmlTextWriter::writeFieldComment(const char* utf8Name)
     // document, a hyphen after a hyphen, or at the end, is written as "_".
     const char* run = utf8Name;
     for (const char* at = utf8Name; *at != 0; ++at) {
-        if (*at == '-' && (at[1] == 0 || (at > utf8Name && at[-1] == '-'))) {
+        const bool control = isRejectedControl(static_cast<unsigned char>(*at));
+        if (control || (*at == '-' && (at[1] == 0 || (at > utf8Name && at[-1] == '-')))) {
             put(run, at - run);
-            putByte('_');
+            putByte(control ? ' ' : '_');
             run = at + 1;
         }
     }

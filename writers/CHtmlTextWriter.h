@@ -54,7 +54,14 @@ protected:
     static const char pageBreakParagraph[];
 
     bool isWhitespacePlain() const { return m_plainWhitespace || isPreformatted(); }
-    // "<!-- field: ", the name, " -->"; a name cannot end the comment.
+    // A byte that readers of HTML reject raw: a control character other than
+    // TAB, LF, FF and CR, or DEL. The variant's in-band bytes are among them.
+    static bool isRejectedControl(unsigned char c)
+    {
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
+    }
+    // "<!-- field: ", the name, " -->"; a name cannot end the comment, and
+    // its rejected control characters are blanks.
     void writeFieldComment(const char* utf8Name);
 
     DString m_scratch;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLineText.h"
 #include "FilesCommon.h"
 
 namespace {
@@ -42,26 +43,15 @@ std::u16string buildCommandLine()
 {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::u16string line;
+    std::vector<std::u16string> arguments;
     std::size_t start = 0;
-    bool first = true;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\0', start);
         if (end == std::string::npos) end = bytes.size();
-        const std::u16string argument = posix_files::wideFromPosix(bytes.substr(start, end - start));
-        if (!first) line += u' ';
-        if (first && argument.find_first_of(u" \t") == std::u16string::npos) {
-            line += argument;
-        } else if (first) {
-            // The program's name is read without escapes.
-            line += u'"' + argument + u'"';
-        } else {
-            appendQuoted(line, argument);
-        }
-        first = false;
+        arguments.push_back(posix_files::wideFromPosix(bytes.substr(start, end - start)));
         start = end + 1;
     }
-    return line;
+    return posix_command_line::joinArguments(arguments);
 }
 
 std::vector<std::u16string> splitCommandLine(const char16_t* line)
@@ -114,6 +104,28 @@ std::u16string programPath()
 }
 
 }  // namespace
+
+std::u16string posix_command_line::joinArguments(const std::vector<std::u16string>& arguments)
+{
+    std::u16string line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::u16string& argument = arguments[i];
+        if (i > 0) {
+            line += u' ';
+            appendQuoted(line, argument);
+            continue;
+        }
+        // The program's name is read without escapes, so a double quote in
+        // it cannot be written: it is left out, or it would end the name
+        // early and shift every argument after it.
+        std::u16string name;
+        for (char16_t unit : argument) {
+            if (unit != u'"') name += unit;
+        }
+        line += name.find_first_of(u" \t") == std::u16string::npos ? name : u'"' + name + u'"';
+    }
+    return line;
+}
 
 LPWSTR GetCommandLineW()
 {

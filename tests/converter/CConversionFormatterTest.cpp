@@ -542,6 +542,18 @@ TEST(FormatterDecoding, FieldNameLoneSurrogatesAreReplacementCharacters)
     EXPECT_NE(all.find("'v' | U+D800 | pair U+D83D U+DE00 | endField"), std::string::npos) << all;
 }
 
+// In a name as in text, the C1 controls are read in code page 1252 (a
+// blank where it assigns nothing), before any writer sees them.
+TEST(FormatterDecoding, FieldNameControlsOfCodePage1252AreItsCharacters)
+{
+    RecordedFormatter f;
+    f.addFieldBlock(Pairs({"\xC2\x8C\xC2\x85x\xC2\x90", "\xC2\x85"}).list);
+    const std::string all = f.writer.joined();
+    EXPECT_NE(all.find("writeWideChars {U+0152}{U+2026}x  | "), std::string::npos) << all;
+    EXPECT_NE(all.find("beginField {U+0152}{U+2026}x  +comment"), std::string::npos) << all;
+    EXPECT_NE(all.find("U+2026 | endField"), std::string::npos) << all;
+}
+
 TEST(FormatterDecoding, TextWithoutMemoryThrowsInsteadOfWritingPartOfIt)
 {
     RecordedFormatter f;

@@ -249,6 +249,14 @@ std::string htmlProblem(const std::string& bytes, bool inBandBytes)
                                   (!text.empty() && text.back() == '-') || text.rfind(">", 0) == 0 ||
                                   text.rfind("->", 0) == 0;
             if (rejected) return at(i, "comment \"" + text + "\"");
+            // Raw controls are errors wherever they stand, comments included.
+            for (std::size_t k = i + 4; k < end; ++k) {
+                const unsigned char b = byteAt(s, k);
+                const bool allowed =
+                    b == '\t' || b == '\n' || b == '\f' || b == '\r' || (inBandBytes && b >= 1 && b <= 8);
+                if ((b < 0x20 && !allowed) || b == 0x7F)
+                    return at(k, "raw control " + codePoint(b) + " in a comment");
+            }
             i = end + 3;
         } else if (c == '&' && i + 1 < s.size() && s[i + 1] == '#') {
             const std::size_t start = i;

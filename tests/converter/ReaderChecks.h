@@ -9,7 +9,8 @@
 std::string utf8Problem(const std::string& bytes);
 
 // HTML text: no raw control character but TAB, LF, FF and CR (and the
-// in-band bytes 01 to 08 when inBandBytes is set) and no DEL; every numeric
+// in-band bytes 01 to 08 when inBandBytes is set) and no DEL, in comments
+// neither; every numeric
 // reference names a character HTML accepts (no surrogate, noncharacter or
 // control); every comment is closed, holds no "--" and does not end in "-".
 std::string htmlProblem(const std::string& bytes, bool inBandBytes);

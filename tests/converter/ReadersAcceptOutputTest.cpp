@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"HtmlCommentWithDoubleHyphen", 999, "<!-- field: -- -->", false},
         CheckCase{"HtmlCommentEndingInHyphen", 106, "<!-- field: a--->", false},
         CheckCase{"HtmlUnclosedComment", 999, "<!-- field: a", false},
+        CheckCase{"HtmlControlInAComment", 999, "<!-- field: a\x0f b -->", false},
+        CheckCase{"FpmlInBandByteInAComment", 106, "<!-- field: a\x04 b -->", true},
         CheckCase{"XmlFields", 108, xmlStart + "<_1digit>\n\n</_1digit>\n&#63;&#128512;&amp;" + xmlEnd, true},
         CheckCase{"XmlNameWithADigitFirst", 108, xmlStart + "<1digit>\n\n</1digit>" + xmlEnd, false},
         CheckCase{"XmlNameWithASemicolon", 108, xmlStart + "<a;b>\n\n</a;b>" + xmlEnd, false},

@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"TwoFiles", {"a", "b"}, CommandOptions(), "one document at a time, not 2"},
         ArgumentsCase{
             "UnknownOption", {"--fast", "a"}, CommandOptions(), "unknown option --fast (see --help)"},
+        ArgumentsCase{"ControlCharactersInAnErrorEscaped",
+                      {"--fa\nst\x1b[2J\x7f", "a"},
+                      CommandOptions(),
+                      "unknown option --fa\\x0Ast\\x1B[2J\\x7F (see --help)"},
         ArgumentsCase{"UnknownFormat",
                       {"--format", "pdf", "a"},
                       CommandOptions(),

@@ -63,6 +63,12 @@ const std::vector<NameCase> hostile = {
     {"FpmlMarkupInTheFieldMark", fpml, OSV_WIDE("<img src=\"x\"> & co"),
      "<!-- field: <img src=\"x\"> & co -->\x04&lt;img src=&quot;x&quot;&gt; &amp; co\x05"},
     {"FpmlFakeFieldEnd", fpml, OSV_WIDE("T\x04\x05x"), "<!-- field: T  x -->\x04T  x\x05"},
+    // Controls that readers reject raw are blanks; white space stays.
+    {"HtmlControls", html, OSV_WIDE("a\x01\x0b\x0e\x1f\x7f-\t\r\n\x0cz"),
+     "<!-- field: a     -\t\r\n\x0cz -->"},
+    {"FpmlControls", fpml, OSV_WIDE("a\x0b\x0f\x1b\x7fz\n"),
+     "<!-- field: a    z\n -->\x04"
+     "a    z\n\x05"},
     {"XmlMarkupCharacters", xml, OSV_WIDE("a<b>&\"'/=!?c"), "\n<a_b________c>\n"},
     {"XmlInjectedElement", xml, OSV_WIDE("x><script>alert(1)</script><y"),
      "\n<x__script_alert_1___script__y>\n"},

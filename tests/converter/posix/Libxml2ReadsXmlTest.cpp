@@ -3,33 +3,15 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include "ConvertedDocument.h"
 #include "GoldenSources.h"
+#include "Libxml2Error.h"
 #include "ScriptFilterInstalled.h"
 
 namespace {
 
 constexpr std::int32_t xmlCode = 108;
-
-// The parser's first error, or an empty string when the document is well-formed.
-std::string libxml2Error(const std::string& xml)
-{
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) return "no parser context";
-    const xmlDocPtr document =
-        xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), "output.xml", "UTF-8",
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    std::string error;
-    if (document == nullptr || !context->wellFormed) {
-        const xmlError* last = xmlCtxtGetLastError(context);
-        error = last != nullptr && last->message != nullptr ? last->message : "not well-formed";
-    }
-    if (document != nullptr) xmlFreeDoc(document);
-    xmlFreeParserCtxt(context);
-    return error;
-}
 
 class Libxml2ReadsXml : public testing::TestWithParam<GoldenSource> {
 protected:

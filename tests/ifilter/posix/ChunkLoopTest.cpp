@@ -71,6 +71,15 @@ TEST_F(ChunkLoop, BreakTypesBecomeEvents)
                                          "text:d", "text:e", "text:f"}));
 }
 
+// Filters may set flag bits and break types beyond the ones named.
+TEST_F(ChunkLoop, FlagsAndBreakTypesBeyondTheNamedOnes)
+{
+    run("chunk 9 eop\ntext text\n"
+        "chunk 0xfffffffa 0x80000003 name=Kind\nvalue LPWSTR value\n"
+        "chunk 8 eow\ntext none\n");
+    EXPECT_EQ(m_client.m_events, events({"begin", "eop", "text:text", "property:Kind=value", "eow"}));
+}
+
 TEST_F(ChunkLoop, TextArrivesInTheOfferedPieces)
 {
     LogCapture capture;

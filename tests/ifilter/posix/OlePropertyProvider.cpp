@@ -243,6 +243,11 @@ std::vector<std::string> OlePropertyProvider::calls()
     return callLog;
 }
 
+void OlePropertyProvider::clearCalls()
+{
+    callLog.clear();
+}
+
 int OlePropertyProvider::liveObjects()
 {
     return live;

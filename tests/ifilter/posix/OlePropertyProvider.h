@@ -49,6 +49,7 @@ public:
 
     // "StgOpenStorageEx <mode>", "Open <set> <mode>", "Release <object>" ...
     static std::vector<std::string> calls();
+    static void clearCalls();
     static int liveObjects();
 };
 
