@@ -8,7 +8,8 @@
 
 namespace {
 constexpr int copyPiece = 1024;
-constexpr std::int64_t fileReaderBuffer = 2048;
+// The spill writer's block: one read of the file for each block written.
+constexpr std::int64_t fileReaderBuffer = 65536;
 // A chunk of the memory stage: a block of it goes whole into a chunk.
 constexpr std::int32_t stageBlock = 8192;
 constexpr std::int64_t noStageLimit = INT64_MAX;
