@@ -226,6 +226,75 @@ void CPlainTextFilter::takeChunkUnit(WCHAR unit)
     }
 }
 
+bool CPlainTextFilter::takeTextUnit()
+{
+    if (m_atLineStart) {
+        if (m_emptyLineSeen && m_chunkHasText) return false;
+        m_atLineStart = false;
+        m_emptyLineSeen = false;
+    }
+    m_chunkHasText = true;
+    return true;
+}
+
+ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
+{
+    if (m_encoding != utf8 || m_chunkDone || m_pendingPosition != m_pendingCount || m_aheadCount != 0)
+        return count;
+    const unsigned char* const b = m_bytes;
+    std::size_t at = m_begin;
+    // The unit by unit path refills when a character starts fewer than four
+    // bytes before the end: such characters are left to it.
+    while (count < room && at + 4 <= m_end) {
+        const unsigned char lead = b[at];
+        if (lead == lineFeed) {
+            if (m_atLineStart) m_emptyLineSeen = true;
+            m_atLineStart = true;
+            m_chunkHasText = true;
+            out[count++] = lineFeed;
+            ++at;
+            continue;
+        }
+        std::uint32_t code;
+        std::size_t length;
+        if (lead < 0x80) {
+            if (lead == carriageReturn) break;
+            code = lead;
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF && isContinuation(b[at + 1])) {
+            code = ((lead & 0x1Fu) << 6) | (b[at + 1] & 0x3Fu);
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF &&
+                   isContinuation(b[at + 1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+                   isContinuation(b[at + 2])) {
+            code = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
+            length = 3;
+        } else {
+            break;
+        }
+        if (!takeTextUnit()) break;
+        out[count++] = static_cast<WCHAR>(code);
+        at += length;
+        if (length != 1) continue;
+        // The rest of an ASCII run, in blocks that the compiler widens many
+        // bytes at a time: no CR, no LF, nothing above 127.
+        constexpr std::size_t block = 16;
+        while (room - count >= block && at + block + 3 <= m_end) {
+            unsigned special = 0;
+            for (std::size_t k = 0; k < block; ++k) {
+                const unsigned char c = b[at + k];
+                special |= (c >= 0x80) | (c == lineFeed) | (c == carriageReturn);
+            }
+            if (special != 0) break;
+            for (std::size_t k = 0; k < block; ++k) out[count + k] = b[at + k];
+            count += static_cast<ULONG>(block);
+            at += block;
+        }
+    }
+    m_begin = at;
+    return count;
+}
+
 HRESULT CPlainTextFilter::GetChunk(STAT_CHUNK* pStat)
 {
     if (pStat == nullptr) return E_INVALIDARG;
@@ -267,7 +336,7 @@ HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (!m_inChunk) return FILTER_E_NO_MORE_TEXT;
     ULONG count = 0;
     WCHAR unit;
-    while (count < room && chunkUnitAvailable(unit)) {
+    while ((count = takeDirectly(awcBuffer, count, room)) < room && chunkUnitAvailable(unit)) {
         // A pair is not split across pieces unless the piece has room for one unit only.
         if (isHighSurrogate(unit) && count + 1 == room && count > 0) break;
         takeChunkUnit(unit);

@@ -40,6 +40,14 @@ private:
     bool peekUnit(WCHAR& unit);
     bool chunkUnitAvailable(WCHAR& unit);
     void takeChunkUnit(WCHAR unit);
+    // Takes the text that needs no look-ahead straight from the bytes (UTF-8
+    // of one to three bytes but CR), as the unit by unit path would take it;
+    // the new count. Leaves CR, bytes that are not UTF-8, four-byte
+    // sequences, the start of the next chunk and the last bytes before a
+    // refill to that path.
+    ULONG takeDirectly(WCHAR* out, ULONG count, ULONG room);
+    // The next unit of text, not LF, is taken: false when it starts the next chunk.
+    bool takeTextUnit();
     void detectByteOrderMark();
 
     int m_descriptor;
