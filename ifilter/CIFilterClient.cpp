@@ -50,6 +50,14 @@ void appendLoneSurrogate(WCHAR unit, DString& out)
     out.appendChar(static_cast<char>(0x80 | (unit & 0x3F)));
 }
 
+// No early exit: the compiler tests many units at a time.
+bool hasNulUnit(const WCHAR* units, ULONG count)
+{
+    unsigned nul = 0;
+    for (ULONG i = 0; i < count; ++i) nul |= units[i] == 0;
+    return nul != 0;
+}
+
 void logDeliveredText(const WCHAR* buffer, ULONG count)
 {
     if (count <= static_cast<ULONG>(loggedUnitsInFull)) {
@@ -240,16 +248,20 @@ bool CIFilterClient::parse()
 
 void CIFilterClient::readChunkText()
 {
-    // Room for the piece, a high surrogate held back from the piece before,
-    // and the NUL.
-    WCHAR buffer[textBufferUnits];
+    // The filter's buffer, after one unit for a high surrogate held back
+    // from the piece before; a piece with NUL units is copied without them.
+    WCHAR storage[1 + textBufferUnits];
+    WCHAR* const buffer = storage + 1;
     WCHAR piece[textUnitsOffered + 2];
     bool holding = false;
     WCHAR held = 0;
     // On the stack: a conversion of a whole piece never needs the heap.
     DInlineString<5 * (textUnitsOffered + 1) + 16> utf8;
     for (;;) {
-        std::memset(buffer, 0, sizeof buffer);
+        // What the filter does not write of the units offered reads as NUL,
+        // and so does the unit after them. Only the log reads further.
+        const std::size_t cleared = isLogEnabled() ? textBufferUnits : textUnitsOffered + 1;
+        std::memset(buffer, 0, cleared * sizeof(WCHAR));
         ULONG count = textUnitsOffered;
         IFilter* const filter = m_filter;
         HRESULT result = E_FAIL;
@@ -262,19 +274,29 @@ void CIFilterClient::readChunkText()
         }
         // A filter may claim more than it was offered; never read past that.
         if (count > textUnitsOffered) count = textUnitsOffered;
-        int n = 0;
-        if (holding) piece[n++] = held;
+        const WCHAR* text = buffer;
+        int n = static_cast<int>(count);
+        if (holding) {
+            storage[0] = held;
+            text = storage;
+            ++n;
+        }
         holding = false;
         // NUL units carry no text: drop them wherever they stand.
-        for (ULONG i = 0; i < count; ++i) {
-            if (buffer[i] != 0) piece[n++] = buffer[i];
+        if (hasNulUnit(buffer, count)) {
+            int kept = 0;
+            for (int i = 0; i < n; ++i) {
+                if (text[i] != 0) piece[kept++] = text[i];
+            }
+            text = piece;
+            n = kept;
         }
         // A pair split between pieces is joined again with the next piece.
-        if (n > 0 && isHighSurrogate(piece[n - 1])) {
-            held = piece[--n];
+        if (n > 0 && isHighSurrogate(text[n - 1])) {
+            held = text[--n];
             holding = true;
         }
-        utf8.assignUtf16(piece, n);
+        utf8.assignUtf16(text, n);
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
         if (isLogEnabled()) logDeliveredText(buffer, count);
     }

@@ -232,6 +232,15 @@ TEST_F(ChunkLoop, OverstatedCountsAreCutToWhatWasOffered)
     EXPECT_EQ(m_client.m_events[1], "text:" + std::string(1024, 'q'));
 }
 
+// Units a filter claims but does not write read as NUL, whatever an earlier
+// piece left in the buffer; so does the unit after the units offered.
+TEST_F(ChunkLoop, ClaimedUnitsTheFilterDidNotWriteAreNul)
+{
+    run("chunk text none\ntext abcdefghij\ntext/claim=8 xy\ntext/repeat=1024 r\ntext/claim=3 s\n");
+    EXPECT_EQ(m_client.m_events,
+              events({"begin", "text:abcdefghij", "text:xy", "text:" + std::string(1024, 'r'), "text:s"}));
+}
+
 TEST_F(ChunkLoop, EightBitValuesBecomeUtf8)
 {
     run("chunk value none propid=2\nvalue LPSTR Caf\\xe9\n"
