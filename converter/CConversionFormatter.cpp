@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "text/DWideString.h"
 #include "text/Surrogates.h"
 #include "text/UnicodeConversion.h"
 
@@ -205,7 +206,6 @@ void CConversionFormatter::resetState()
     m_currentFormat = CharFormat{};
     m_pendingFormat = CharFormat{};
     m_lineState = LineState::lineStart;
-    m_textScratch.remove(0, m_textScratch.length());
 }
 
 void CConversionFormatter::startDocument(bool withPrologue)
@@ -238,17 +238,15 @@ void CConversionFormatter::addText(const char* bytes, std::int64_t length)
 {
     if (bytes == nullptr) length = 0;
     if (length < 0) length = static_cast<std::int64_t>(std::strlen(bytes));
+    // Decoded where the writers read it: a piece on the stack.
     WCHAR piece[pieceUnits];
     do {
         std::int64_t consumed = 0;
         const std::int64_t count = decodePiece(bytes, length, piece, &consumed);
-        m_textScratch.remove(0, m_textScratch.length());
-        appendUnits(m_textScratch, piece, count);
-        addWideText(m_textScratch.text(), count);
+        addWideText(piece, count);
         bytes += consumed;
         length -= consumed;
     } while (length > 0);
-    m_textScratch.remove(0, m_textScratch.length());
 }
 
 void CConversionFormatter::addWideText(const WCHAR* units, std::int64_t count)

@@ -1,6 +1,8 @@
 #include "text/UnicodeConversion.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -50,6 +52,26 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
     }
 }
 
+// ASCII runs go a block at a time: a test of the whole block without an
+// early exit, then a copy, both of which the compiler does many units at a
+// time. Only blocks that fit the target are taken; the rest goes on one
+// character at a time.
+constexpr std::ptrdiff_t asciiBlock = 16;
+
+template <typename From, typename To>
+void copyAsciiBlocks(const From*& source, const From* sourceEnd, To*& target, const To* targetEnd)
+{
+    using Value = typename std::make_unsigned<From>::type;
+    while (sourceEnd - source >= asciiBlock && targetEnd - target >= asciiBlock) {
+        unsigned bits = 0;
+        for (std::ptrdiff_t k = 0; k < asciiBlock; ++k) bits |= static_cast<Value>(source[k]);
+        if (bits > 0x7F) return;
+        for (std::ptrdiff_t k = 0; k < asciiBlock; ++k) target[k] = static_cast<To>(source[k]);
+        source += asciiBlock;
+        target += asciiBlock;
+    }
+}
+
 }  // namespace
 
 ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sourceEnd, char** targetCursor,
@@ -59,6 +81,8 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     char* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < sourceEnd) {
+        copyAsciiBlocks(source, sourceEnd, target, targetEnd);
+        if (source == sourceEnd) break;
         const WCHAR* start = source;
         std::uint32_t ch = static_cast<std::uint16_t>(*source++);
         if (ch >= highSurrogateFirst && ch <= highSurrogateLast) {
@@ -100,6 +124,8 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     WCHAR* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < end) {
+        copyAsciiBlocks(source, end, target, targetEnd);
+        if (source == end) break;
         const int trailing = trailingBytes(*source);
         // A lead byte that can never start a character is ill-formed wherever
         // it stands; only a possible sequence can be cut by the end.
