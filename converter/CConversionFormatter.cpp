@@ -23,6 +23,29 @@ inline WCHAR mapC1(WCHAR c)
     return (c >= 0x80 && c <= 0x9F) ? cp1252C1[c - 0x80] : c;
 }
 
+// Units that reach the writer unchanged and alone: not LF, not the C1
+// range, not a surrogate.
+constexpr bool passesAsItIs(unsigned c)
+{
+    return c != '\n' && (c < 0x80 || c > 0x9F) && (c < 0xD800 || c > 0xDFFF);
+}
+
+// How many units from the start pass as they are; blocks of sixteen are
+// tested without early exit, so the compiler tests many at a time.
+std::int64_t runLength(const WCHAR* units, std::int64_t count)
+{
+    constexpr std::int64_t block = 16;
+    std::int64_t n = 0;
+    while (count - n >= block) {
+        unsigned other = 0;
+        for (std::int64_t k = 0; k < block; ++k) other |= !passesAsItIs(units[n + k]);
+        if (other != 0) break;
+        n += block;
+    }
+    while (n < count && passesAsItIs(units[n])) ++n;
+    return n;
+}
+
 // Text is decoded a piece at a time, so that a long text never needs a
 // UTF-16 copy of its own size.
 constexpr std::int64_t pieceUnits = 1024;
@@ -269,7 +292,13 @@ void CConversionFormatter::writeUnits(const WCHAR* units, std::int64_t count)
             continue;
         }
         beforeText();
-        if (startsSurrogatePair(units, i, count)) {
+        // Once beforeText has done its work, it does nothing until the next
+        // run: the units the writer gets as they are go as one run.
+        const std::int64_t run = runLength(units + i, count - i);
+        if (run > 0) {
+            m_currentWriter->writeRun(units + i, run);
+            i += run - 1;
+        } else if (startsSurrogatePair(units, i, count)) {
             // The writers get characters above U+FFFF whole.
             m_currentWriter->writeSurrogatePair(c, units[i + 1]);
             ++i;

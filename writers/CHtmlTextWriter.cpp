@@ -455,6 +455,59 @@ void CHtmlTextWriter::writeChar(WCHAR c)
     putHtmlCharReference(c);
 }
 
+namespace {
+
+// ASCII that writeChar writes as its byte: printable but the markup
+// characters, and CR and LF.
+constexpr bool standsForItself(std::uint32_t c)
+{
+    return (c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>') || c == '\r' || c == '\n';
+}
+
+// How many units from the start stand for themselves; blocks of sixteen
+// are tested without early exit, so the compiler tests many at a time.
+std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
+{
+    constexpr std::int64_t block = 16;
+    std::int64_t n = 0;
+    while (count - n >= block) {
+        unsigned other = 0;
+        for (std::int64_t k = 0; k < block; ++k) other |= !standsForItself(units[n + k]);
+        if (other != 0) break;
+        n += block;
+    }
+    while (n < count && standsForItself(units[n])) ++n;
+    return n;
+}
+
+}  // namespace
+
+void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    while (count > 0) {
+        std::int64_t plain = selfStandingLength(units, count);
+        count -= plain;
+        while (plain > 0) {
+            std::int64_t take = stagingRoom(plain);
+            if (take > plain) take = plain;
+            if (take == 0) {
+                putByte(static_cast<char>(*units++));
+                --plain;
+                continue;
+            }
+            char* const at = sink()->cursor();
+            for (std::int64_t k = 0; k < take; ++k) at[k] = static_cast<char>(units[k]);
+            sink()->advance(take);
+            units += take;
+            plain -= take;
+        }
+        if (count > 0) {
+            writeChar(*units++);
+            --count;
+        }
+    }
+}
+
 void CHtmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
     putHtmlCharReference(combineSurrogates(high, low));

@@ -21,6 +21,63 @@ void CUtf8TextWriter::writeChar(WCHAR c)
     put(bytes, encodeUtf16Unit(c, bytes));
 }
 
+namespace {
+
+// writeChar's bytes for each unit, at out; where they end. ASCII goes
+// sixteen units at a time: a test of the block without early exit, then a
+// copy, both done by the compiler many units at a time.
+char* encodeRun(const WCHAR* units, std::int64_t count, char* out)
+{
+    constexpr std::int64_t block = 16;
+    std::int64_t i = 0;
+    while (i < count) {
+        while (count - i >= block) {
+            unsigned bits = 0;
+            for (std::int64_t k = 0; k < block; ++k) bits |= units[i + k];
+            if (bits > 0x7F) break;
+            for (std::int64_t k = 0; k < block; ++k) out[k] = static_cast<char>(units[i + k]);
+            out += block;
+            i += block;
+        }
+        if (i == count) break;
+        std::uint32_t c = units[i++];
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else if (c == 0xA0) {
+            *out++ = ' ';
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            if (isSurrogate(c)) c = replacementCharacter;
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void CUtf8TextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    // At most three bytes a unit; where the sink has no room, unit by unit.
+    while (count > 0) {
+        std::int64_t take = stagingRoom(3 * count) / 3;
+        if (take > count) take = count;
+        if (take == 0) {
+            CUtf8TextWriter::writeChar(*units++);
+            --count;
+            continue;
+        }
+        char* const at = sink()->cursor();
+        sink()->advance(encodeRun(units, take, at) - at);
+        units += take;
+        count -= take;
+    }
+}
+
 void CUtf8TextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
     const WCHAR units[2] = {high, low};

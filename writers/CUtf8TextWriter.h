@@ -8,4 +8,6 @@ public:
     void writeChar(WCHAR c) override;
     // Four bytes.
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
+    // Encoded straight into the sink's staging buffer.
+    void writeRun(const WCHAR* units, std::int64_t count) override;
 };
