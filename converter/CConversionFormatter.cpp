@@ -5,6 +5,7 @@
 
 #include "text/DWideString.h"
 #include "text/Surrogates.h"
+#include "text/UnitBlocks.h"
 #include "text/UnicodeConversion.h"
 
 namespace {
@@ -30,17 +31,16 @@ constexpr bool passesAsItIs(unsigned c)
     return c != '\n' && (c < 0x80 || c > 0x9F) && (c < 0xD800 || c > 0xDFFF);
 }
 
-// How many units from the start pass as they are; blocks of sixteen are
-// tested without early exit, so the compiler tests many at a time.
+// How many units from the start pass as they are.
 std::int64_t runLength(const WCHAR* units, std::int64_t count)
 {
-    constexpr std::int64_t block = 16;
     std::int64_t n = 0;
-    while (count - n >= block) {
-        unsigned other = 0;
-        for (std::int64_t k = 0; k < block; ++k) other |= !passesAsItIs(units[n + k]);
-        if (other != 0) break;
-        n += block;
+    while (count - n >= DUnitBlock::size) {
+        const DUnitBlock block(units + n);
+        const int clear = leadingClear(
+            (block.equal('\n') | block.within(0x80, 0x9F) | block.within(0xD800, 0xDFFF)).bits());
+        n += clear;
+        if (clear < DUnitBlock::size) return n;
     }
     while (n < count && passesAsItIs(units[n])) ++n;
     return n;

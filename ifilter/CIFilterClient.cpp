@@ -12,6 +12,7 @@
 #include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
+#include "text/UnitBlocks.h"
 
 namespace {
 
@@ -50,12 +51,16 @@ void appendLoneSurrogate(WCHAR unit, DString& out)
     out.appendChar(static_cast<char>(0x80 | (unit & 0x3F)));
 }
 
-// No early exit: the compiler tests many units at a time.
 bool hasNulUnit(const WCHAR* units, ULONG count)
 {
-    unsigned nul = 0;
-    for (ULONG i = 0; i < count; ++i) nul |= units[i] == 0;
-    return nul != 0;
+    ULONG i = 0;
+    for (; count - i >= DUnitBlock::size; i += DUnitBlock::size) {
+        if (DUnitBlock(units + i).equal(0).bits() != 0) return true;
+    }
+    for (; i < count; ++i) {
+        if (units[i] == 0) return true;
+    }
+    return false;
 }
 
 void logDeliveredText(const WCHAR* buffer, ULONG count)

@@ -1,8 +1,8 @@
 #include "text/UnicodeConversion.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
+
+#include "text/UnitBlocks.h"
 
 namespace {
 
@@ -26,6 +26,11 @@ int trailingBytes(unsigned char lead)
     if (lead < 0xF8) return 3;
     if (lead < 0xFC) return 4;
     return 5;
+}
+
+bool isContinuation(unsigned char byte, unsigned char low, unsigned char high)
+{
+    return byte >= low && byte <= high;
 }
 
 // Marks of the lead byte for sequences of 1 to 4 bytes.
@@ -52,23 +57,38 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
     }
 }
 
-// ASCII runs go a block at a time: a test of the whole block without an
-// early exit, then a copy, both of which the compiler does many units at a
-// time. Only blocks that fit the target are taken; the rest goes on one
-// character at a time.
-constexpr std::ptrdiff_t asciiBlock = 16;
-
-template <typename From, typename To>
-void copyAsciiBlocks(const From*& source, const From* sourceEnd, To*& target, const To* targetEnd)
+// ASCII runs go sixteen units at a time while the target has room for a
+// whole block; nothing is written past the units converted.
+void copyAsciiBlocks(const WCHAR*& source, const WCHAR* sourceEnd, char*& target, const char* targetEnd)
 {
-    using Value = typename std::make_unsigned<From>::type;
-    while (sourceEnd - source >= asciiBlock && targetEnd - target >= asciiBlock) {
-        unsigned bits = 0;
-        for (std::ptrdiff_t k = 0; k < asciiBlock; ++k) bits |= static_cast<Value>(source[k]);
-        if (bits > 0x7F) return;
-        for (std::ptrdiff_t k = 0; k < asciiBlock; ++k) target[k] = static_cast<To>(source[k]);
-        source += asciiBlock;
-        target += asciiBlock;
+    while (sourceEnd - source >= DUnitBlock::size && targetEnd - target >= DUnitBlock::size) {
+        const DUnitBlock block(source);
+        const int n = leadingClear(block.nonAscii().bits());
+        if (n == DUnitBlock::size) {
+            block.narrowTo(target);
+        } else {
+            for (int k = 0; k < n; ++k) target[k] = static_cast<char>(source[k]);
+        }
+        source += n;
+        target += n;
+        if (n < DUnitBlock::size) return;
+    }
+}
+
+void copyAsciiBlocks(const unsigned char*& source, const unsigned char* sourceEnd, WCHAR*& target,
+                     const WCHAR* targetEnd)
+{
+    while (sourceEnd - source >= DByteBlock::size && targetEnd - target >= DByteBlock::size) {
+        const DByteBlock block(source);
+        const int n = leadingClear(block.nonAscii());
+        if (n == DByteBlock::size) {
+            block.widenTo(target);
+        } else {
+            for (int k = 0; k < n; ++k) target[k] = source[k];
+        }
+        source += n;
+        target += n;
+        if (n < DByteBlock::size) return;
     }
 }
 
@@ -83,6 +103,25 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     while (source < sourceEnd) {
         copyAsciiBlocks(source, sourceEnd, target, targetEnd);
         if (source == sourceEnd) break;
+        // Units of two and three bytes that fit go at once; everything else
+        // (ASCII, surrogates, too little room) takes the general way below.
+        const std::uint32_t unit = static_cast<std::uint16_t>(*source);
+        if (unit >= 0x80 && unit < 0x800 && targetEnd - target >= 2) {
+            target[0] = static_cast<char>(0xC0 | (unit >> 6));
+            target[1] = static_cast<char>(0x80 | (unit & 0x3F));
+            target += 2;
+            ++source;
+            continue;
+        }
+        if (unit >= 0x800 && (unit < highSurrogateFirst || unit > lowSurrogateLast) &&
+            targetEnd - target >= 3) {
+            target[0] = static_cast<char>(0xE0 | (unit >> 12));
+            target[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            target[2] = static_cast<char>(0x80 | (unit & 0x3F));
+            target += 3;
+            ++source;
+            continue;
+        }
         const WCHAR* start = source;
         std::uint32_t ch = static_cast<std::uint16_t>(*source++);
         if (ch >= highSurrogateFirst && ch <= highSurrogateLast) {
@@ -126,6 +165,24 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     while (source < end) {
         copyAsciiBlocks(source, end, target, targetEnd);
         if (source == end) break;
+        // Well-formed sequences of two and three bytes with room for their
+        // unit go at once; everything else takes the general way below,
+        // which also gives every failure its result.
+        const unsigned char lead = *source;
+        if (lead >= 0xC2 && lead <= 0xDF && end - source >= 2 && target < targetEnd &&
+            isContinuation(source[1], 0x80, 0xBF)) {
+            *target++ = static_cast<WCHAR>(((lead & 0x1Fu) << 6) | (source[1] & 0x3Fu));
+            source += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead <= 0xEF && end - source >= 3 && target < targetEnd &&
+            isContinuation(source[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+            isContinuation(source[2], 0x80, 0xBF)) {
+            *target++ =
+                static_cast<WCHAR>(((lead & 0x0Fu) << 12) | ((source[1] & 0x3Fu) << 6) | (source[2] & 0x3Fu));
+            source += 3;
+            continue;
+        }
         const int trailing = trailingBytes(*source);
         // A lead byte that can never start a character is ill-formed wherever
         // it stands; only a possible sequence can be cut by the end.

@@ -4,6 +4,7 @@
 
 #include "text/NumberText.h"
 #include "text/Surrogates.h"
+#include "text/UnitBlocks.h"
 
 const char CHtmlTextWriter::styleSheet[] =
     "<style>\r\n\tp.std   { margin-top: 0; margin-bottom: 0; border: 0 0 0 0; }\r\n</style>\r\n";
@@ -464,17 +465,22 @@ constexpr bool standsForItself(std::uint32_t c)
     return (c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>') || c == '\r' || c == '\n';
 }
 
-// How many units from the start stand for themselves; blocks of sixteen
-// are tested without early exit, so the compiler tests many at a time.
+// The same for a block of sixteen units: the units that do not.
+unsigned notStandingForThemselves(const DUnitBlock& block)
+{
+    const DBlockMask printable = block.within(0x20, 0x7E) &
+                                 ~(block.equal('"') | block.equal('&') | block.equal('<') | block.equal('>'));
+    return (~(printable | block.equal('\r') | block.equal('\n'))).bits();
+}
+
+// How many units from the start stand for themselves.
 std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
 {
-    constexpr std::int64_t block = 16;
     std::int64_t n = 0;
-    while (count - n >= block) {
-        unsigned other = 0;
-        for (std::int64_t k = 0; k < block; ++k) other |= !standsForItself(units[n + k]);
-        if (other != 0) break;
-        n += block;
+    while (count - n >= DUnitBlock::size) {
+        const int clear = leadingClear(notStandingForThemselves(DUnitBlock(units + n)));
+        n += clear;
+        if (clear < DUnitBlock::size) return n;
     }
     while (n < count && standsForItself(units[n])) ++n;
     return n;
@@ -496,7 +502,10 @@ void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
                 continue;
             }
             char* const at = sink()->cursor();
-            for (std::int64_t k = 0; k < take; ++k) at[k] = static_cast<char>(units[k]);
+            std::int64_t k = 0;
+            for (; take - k >= DUnitBlock::size; k += DUnitBlock::size)
+                DUnitBlock(units + k).narrowTo(at + k);
+            for (; k < take; ++k) at[k] = static_cast<char>(units[k]);
             sink()->advance(take);
             units += take;
             plain -= take;

@@ -2,6 +2,7 @@
 
 #include "text/CUtf8String.h"
 #include "text/Surrogates.h"
+#include "text/UnitBlocks.h"
 #include "text/UnicodeConversion.h"
 
 void CUtf8TextWriter::writeChar(WCHAR c)
@@ -23,21 +24,19 @@ void CUtf8TextWriter::writeChar(WCHAR c)
 
 namespace {
 
-// writeChar's bytes for each unit, at out; where they end. ASCII goes
-// sixteen units at a time: a test of the block without early exit, then a
-// copy, both done by the compiler many units at a time.
+// writeChar's bytes for each unit, at out (room for three bytes a unit);
+// where they end. ASCII goes sixteen units at a time.
 char* encodeRun(const WCHAR* units, std::int64_t count, char* out)
 {
-    constexpr std::int64_t block = 16;
     std::int64_t i = 0;
     while (i < count) {
-        while (count - i >= block) {
-            unsigned bits = 0;
-            for (std::int64_t k = 0; k < block; ++k) bits |= units[i + k];
-            if (bits > 0x7F) break;
-            for (std::int64_t k = 0; k < block; ++k) out[k] = static_cast<char>(units[i + k]);
-            out += block;
-            i += block;
+        while (count - i >= DUnitBlock::size) {
+            const DUnitBlock block(units + i);
+            const int n = leadingClear(block.nonAscii().bits());
+            block.narrowTo(out);
+            out += n;
+            i += n;
+            if (n < DUnitBlock::size) break;
         }
         if (i == count) break;
         std::uint32_t c = units[i++];

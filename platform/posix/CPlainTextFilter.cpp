@@ -9,6 +9,7 @@
 #include <new>
 
 #include "FilesCommon.h"
+#include "text/UnitBlocks.h"
 
 namespace {
 
@@ -276,19 +277,19 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
         out[count++] = static_cast<WCHAR>(code);
         at += length;
         if (length != 1) continue;
-        // The rest of an ASCII run, in blocks that the compiler widens many
-        // bytes at a time: no CR, no LF, nothing above 127.
-        constexpr std::size_t block = 16;
-        while (room - count >= block && at + block + 3 <= m_end) {
-            unsigned special = 0;
-            for (std::size_t k = 0; k < block; ++k) {
-                const unsigned char c = b[at + k];
-                special |= (c >= 0x80) | (c == lineFeed) | (c == carriageReturn);
+        // The rest of an ASCII run, sixteen bytes at a time: no CR, no LF,
+        // nothing above 127. Nothing is written past the units taken.
+        while (room - count >= DByteBlock::size && at + DByteBlock::size + 3 <= m_end) {
+            const DByteBlock block(b + at);
+            const int n = leadingClear(block.nonAsciiOr(lineFeed, carriageReturn));
+            if (n == DByteBlock::size) {
+                block.widenTo(out + count);
+            } else {
+                for (int k = 0; k < n; ++k) out[count + k] = b[at + k];
             }
-            if (special != 0) break;
-            for (std::size_t k = 0; k < block; ++k) out[count + k] = b[at + k];
-            count += static_cast<ULONG>(block);
-            at += block;
+            count += static_cast<ULONG>(n);
+            at += static_cast<std::size_t>(n);
+            if (n < DByteBlock::size) break;
         }
     }
     m_begin = at;
