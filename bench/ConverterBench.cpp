@@ -11,6 +11,7 @@
 // figure, not a test: nothing is asserted.
 //
 //   osv_converter_bench [--repetitions N] [--mebibytes M] [--slice-mebibytes S]
+//   osv_converter_bench --write-input FILE [--mebibytes M]   (the text alone, for a profiler)
 //
 // The input (M MiB, default 100; S default 4) is generated into a fresh
 // temporary folder, which also takes the output spilled past 16 MiB, and is
@@ -392,6 +393,11 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--convert") == 0) {
         return convertInChild(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), argv[3]);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--write-input") == 0) {
+        const std::uint64_t mebibytes =
+            argc == 5 && std::strcmp(argv[3], "--mebibytes") == 0 ? std::max(1, std::atoi(argv[4])) : 100;
+        return writeInput(argv[2], mebibytes << 20) ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--idle") == 0) {
         std::printf("0\n");

@@ -103,9 +103,14 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     while (source < sourceEnd) {
         copyAsciiBlocks(source, sourceEnd, target, targetEnd);
         if (source == sourceEnd) break;
-        // Units of two and three bytes that fit go at once; everything else
-        // (ASCII, surrogates, too little room) takes the general way below.
+        // Units of one to three bytes that fit go at once; everything else
+        // (surrogates, too little room) takes the general way below.
         const std::uint32_t unit = static_cast<std::uint16_t>(*source);
+        if (unit < 0x80 && target < targetEnd) {
+            *target++ = static_cast<char>(unit);
+            ++source;
+            continue;
+        }
         if (unit >= 0x80 && unit < 0x800 && targetEnd - target >= 2) {
             target[0] = static_cast<char>(0xC0 | (unit >> 6));
             target[1] = static_cast<char>(0x80 | (unit & 0x3F));
@@ -165,10 +170,15 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     while (source < end) {
         copyAsciiBlocks(source, end, target, targetEnd);
         if (source == end) break;
-        // Well-formed sequences of two and three bytes with room for their
+        // Well-formed sequences of one to three bytes with room for their
         // unit go at once; everything else takes the general way below,
         // which also gives every failure its result.
         const unsigned char lead = *source;
+        if (lead < 0x80 && target < targetEnd) {
+            *target++ = lead;
+            ++source;
+            continue;
+        }
         if (lead >= 0xC2 && lead <= 0xDF && end - source >= 2 && target < targetEnd &&
             isContinuation(source[1], 0x80, 0xBF)) {
             *target++ = static_cast<WCHAR>(((lead & 0x1Fu) << 6) | (source[1] & 0x3Fu));

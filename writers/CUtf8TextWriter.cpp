@@ -77,6 +77,12 @@ void CUtf8TextWriter::writeRun(const WCHAR* units, std::int64_t count)
     }
 }
 
+void CUtf8TextWriter::lineBreak()
+{
+    putByte('\r');
+    putByte('\n');
+}
+
 void CUtf8TextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
     const WCHAR units[2] = {high, low};

@@ -233,12 +233,15 @@ TEST_F(ChunkLoop, OverstatedCountsAreCutToWhatWasOffered)
 }
 
 // Units a filter claims but does not write read as NUL, whatever an earlier
-// piece left in the buffer; so does the unit after the units offered.
+// piece, of this chunk or of one before, left in the buffer (also past what
+// it claimed); so does the unit after the units offered.
 TEST_F(ChunkLoop, ClaimedUnitsTheFilterDidNotWriteAreNul)
 {
-    run("chunk text none\ntext abcdefghij\ntext/claim=8 xy\ntext/repeat=1024 r\ntext/claim=3 s\n");
+    run("chunk text none\ntext abcdefghij\ntext/claim=8 xy\ntext/repeat=1024 r\ntext/claim=3 s\n"
+        "chunk text eop\ntext/claim=2 tuvwxyz\nchunk text eop\ntext/claim=7 k\n");
     EXPECT_EQ(m_client.m_events,
-              events({"begin", "text:abcdefghij", "text:xy", "text:" + std::string(1024, 'r'), "text:s"}));
+              events({"begin", "text:abcdefghij", "text:xy", "text:" + std::string(1024, 'r'), "text:s",
+                      "eop", "text:tu", "eop", "text:k"}));
 }
 
 TEST_F(ChunkLoop, EightBitValuesBecomeUtf8)
