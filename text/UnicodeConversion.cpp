@@ -58,8 +58,12 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
 }
 
 // ASCII runs go sixteen units at a time while the target has room for a
-// whole block; nothing is written past the units converted.
-void copyAsciiBlocks(const WCHAR*& source, const WCHAR* sourceEnd, char*& target, const char* targetEnd)
+// whole block; nothing is written past the units converted. Fewer than
+// sixteen units before the end of the source go as the block that ends
+// with it, when that block is ASCII: its first units were converted one
+// for one already, and the same bytes are written over them again.
+void copyAsciiBlocks(const WCHAR* start, const WCHAR*& source, const WCHAR* sourceEnd, char*& target,
+                     const char* targetEnd)
 {
     while (sourceEnd - source >= DUnitBlock::size && targetEnd - target >= DUnitBlock::size) {
         const DUnitBlock block(source);
@@ -73,10 +77,17 @@ void copyAsciiBlocks(const WCHAR*& source, const WCHAR* sourceEnd, char*& target
         target += n;
         if (n < DUnitBlock::size) return;
     }
+    const std::ptrdiff_t left = sourceEnd - source;
+    if (left == 0 || sourceEnd - start < DUnitBlock::size || targetEnd - target < left) return;
+    const DUnitBlock last(sourceEnd - DUnitBlock::size);
+    if (last.nonAscii().bits() != 0) return;
+    last.narrowTo(target + left - DUnitBlock::size);
+    source = sourceEnd;
+    target += left;
 }
 
-void copyAsciiBlocks(const unsigned char*& source, const unsigned char* sourceEnd, WCHAR*& target,
-                     const WCHAR* targetEnd)
+void copyAsciiBlocks(const unsigned char* start, const unsigned char*& source, const unsigned char* sourceEnd,
+                     WCHAR*& target, const WCHAR* targetEnd)
 {
     while (sourceEnd - source >= DByteBlock::size && targetEnd - target >= DByteBlock::size) {
         const DByteBlock block(source);
@@ -90,6 +101,13 @@ void copyAsciiBlocks(const unsigned char*& source, const unsigned char* sourceEn
         target += n;
         if (n < DByteBlock::size) return;
     }
+    const std::ptrdiff_t left = sourceEnd - source;
+    if (left == 0 || sourceEnd - start < DByteBlock::size || targetEnd - target < left) return;
+    const DByteBlock last(sourceEnd - DByteBlock::size);
+    if (last.nonAscii() != 0) return;
+    last.widenTo(target + left - DByteBlock::size);
+    source = sourceEnd;
+    target += left;
 }
 
 }  // namespace
@@ -101,7 +119,7 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     char* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < sourceEnd) {
-        copyAsciiBlocks(source, sourceEnd, target, targetEnd);
+        copyAsciiBlocks(*sourceCursor, source, sourceEnd, target, targetEnd);
         if (source == sourceEnd) break;
         // Units of one to three bytes that fit go at once; everything else
         // (surrogates, too little room) takes the general way below.
@@ -168,7 +186,8 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     WCHAR* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < end) {
-        copyAsciiBlocks(source, end, target, targetEnd);
+        copyAsciiBlocks(reinterpret_cast<const unsigned char*>(*sourceCursor), source, end, target,
+                        targetEnd);
         if (source == end) break;
         // Well-formed sequences of one to three bytes with room for their
         // unit go at once; everything else takes the general way below,

@@ -103,6 +103,12 @@ public:
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(m_bytes, hits)));
     }
     unsigned nonAscii() const { return static_cast<unsigned>(_mm_movemask_epi8(m_bytes)); }
+    // A bit per byte equal to value.
+    unsigned equalBits(unsigned char value) const
+    {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(m_bytes, _mm_set1_epi8(static_cast<char>(value)))));
+    }
     // The 16 bytes as units.
     void widenTo(WCHAR* out) const
     {

@@ -482,6 +482,14 @@ std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
         n += clear;
         if (clear < DUnitBlock::size) return n;
     }
+    // The last units: the block that ends with the run, whose first units
+    // are known to stand for themselves.
+    const std::int64_t left = count - n;
+    if (left > 0 && count >= DUnitBlock::size) {
+        const unsigned others = notStandingForThemselves(DUnitBlock(units + count - DUnitBlock::size));
+        const std::int64_t clear = leadingClear(others >> (DUnitBlock::size - left));
+        return n + (clear < left ? clear : left);
+    }
     while (n < count && standsForItself(units[n])) ++n;
     return n;
 }
@@ -505,7 +513,17 @@ void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
             std::int64_t k = 0;
             for (; take - k >= DUnitBlock::size; k += DUnitBlock::size)
                 DUnitBlock(units + k).narrowTo(at + k);
-            for (; k < take; ++k) at[k] = static_cast<char>(units[k]);
+            // The last units as a whole block: the one that ends with them,
+            // over bytes just written, or one that reaches past them into
+            // the run and the staging buffer, whose bytes past the cursor
+            // are no output yet.
+            if (k < take && take >= DUnitBlock::size) {
+                DUnitBlock(units + take - DUnitBlock::size).narrowTo(at + take - DUnitBlock::size);
+            } else if (k < take && plain + count >= DUnitBlock::size && sink()->room() >= DUnitBlock::size) {
+                DUnitBlock(units).narrowTo(at);
+            } else {
+                for (; k < take; ++k) at[k] = static_cast<char>(units[k]);
+            }
             sink()->advance(take);
             units += take;
             plain -= take;

@@ -25,7 +25,9 @@ void CUtf8TextWriter::writeChar(WCHAR c)
 namespace {
 
 // writeChar's bytes for each unit, at out (room for three bytes a unit);
-// where they end. ASCII goes sixteen units at a time.
+// where they end. ASCII goes sixteen units at a time; the last units of an
+// ASCII stretch as the block that ends with the run, written over the
+// bytes of its first units again.
 char* encodeRun(const WCHAR* units, std::int64_t count, char* out)
 {
     std::int64_t i = 0;
@@ -37,6 +39,13 @@ char* encodeRun(const WCHAR* units, std::int64_t count, char* out)
             out += n;
             i += n;
             if (n < DUnitBlock::size) break;
+        }
+        if (count - i < DUnitBlock::size && count >= DUnitBlock::size && i < count) {
+            const DUnitBlock last(units + count - DUnitBlock::size);
+            if (last.nonAscii().bits() == 0) {
+                last.narrowTo(out - (DUnitBlock::size - (count - i)));
+                return out + (count - i);
+            }
         }
         if (i == count) break;
         std::uint32_t c = units[i++];

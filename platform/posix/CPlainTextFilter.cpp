@@ -254,6 +254,7 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
             m_chunkHasText = true;
             out[count++] = lineFeed;
             ++at;
+            count = takeAsciiBlocks(out, count, room, at);
             continue;
         }
         std::uint32_t code;
@@ -277,22 +278,38 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
         out[count++] = static_cast<WCHAR>(code);
         at += length;
         if (length != 1) continue;
-        // The rest of an ASCII run, sixteen bytes at a time: no CR, no LF,
-        // nothing above 127. Nothing is written past the units taken.
-        while (room - count >= DByteBlock::size && at + DByteBlock::size + 3 <= m_end) {
-            const DByteBlock block(b + at);
-            const int n = leadingClear(block.nonAsciiOr(lineFeed, carriageReturn));
-            if (n == DByteBlock::size) {
-                block.widenTo(out + count);
-            } else {
-                for (int k = 0; k < n; ++k) out[count + k] = b[at + k];
-            }
-            count += static_cast<ULONG>(n);
-            at += static_cast<std::size_t>(n);
-            if (n < DByteBlock::size) break;
-        }
+        count = takeAsciiBlocks(out, count, room, at);
     }
     m_begin = at;
+    return count;
+}
+
+ULONG CPlainTextFilter::takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at)
+{
+    const unsigned char* const b = m_bytes;
+    // A whole block is stored each time; what lies past the units taken is
+    // cleared before GetText returns.
+    while (room - count >= DByteBlock::size && at + DByteBlock::size + 3 <= m_end) {
+        // After an empty line the next unit may start the next chunk.
+        if (m_atLineStart && m_emptyLineSeen) break;
+        const DByteBlock block(b + at);
+        const unsigned feeds = block.equalBits(lineFeed);
+        // A LF at a line start completes an empty line: the unit after it
+        // goes the unit by unit way.
+        const unsigned emptyLines = feeds & ((feeds << 1) | (m_atLineStart ? 1u : 0u));
+        const int n = leadingClear(block.nonAsciiOr(carriageReturn, carriageReturn) | (emptyLines << 1));
+        block.widenTo(out + count);
+        if (count + DByteBlock::size > m_storedTo) m_storedTo = count + DByteBlock::size;
+        if (n > 0) {
+            const unsigned last = 1u << (n - 1);
+            m_atLineStart = (feeds & last) != 0;
+            m_emptyLineSeen = (emptyLines & last) != 0;
+            m_chunkHasText = true;
+        }
+        count += static_cast<ULONG>(n);
+        at += static_cast<std::size_t>(n);
+        if (n < DByteBlock::size) break;
+    }
     return count;
 }
 
@@ -337,12 +354,15 @@ HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (!m_inChunk) return FILTER_E_NO_MORE_TEXT;
     ULONG count = 0;
     WCHAR unit;
+    m_storedTo = 0;
     while ((count = takeDirectly(awcBuffer, count, room)) < room && chunkUnitAvailable(unit)) {
         // A pair is not split across pieces unless the piece has room for one unit only.
         if (isHighSurrogate(unit) && count + 1 == room && count > 0) break;
         takeChunkUnit(unit);
         awcBuffer[count++] = unit;
     }
+    // Units stored by whole blocks past those taken are not the caller's.
+    for (ULONG i = count; i < m_storedTo; ++i) awcBuffer[i] = 0;
     if (m_readFailed) return FILTER_E_ACCESS;
     *pcwcBuffer = count;
     if (count == 0) return FILTER_E_NO_MORE_TEXT;
