@@ -458,19 +458,19 @@ void CHtmlTextWriter::writeChar(WCHAR c)
 
 namespace {
 
-// ASCII that writeChar writes as its byte: printable but the markup
-// characters, and CR and LF.
+// Printable ASCII but the markup characters: what writeChar writes as its
+// byte (so do CR and LF, which are rare enough to go to writeChar).
 constexpr bool standsForItself(std::uint32_t c)
 {
-    return (c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>') || c == '\r' || c == '\n';
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>';
 }
 
 // The same for a block of sixteen units: the units that do not.
-unsigned notStandingForThemselves(const DUnitBlock& block)
+inline unsigned notStandingForThemselves(const DUnitBlock& block)
 {
-    const DBlockMask printable = block.within(0x20, 0x7E) &
-                                 ~(block.equal('"') | block.equal('&') | block.equal('<') | block.equal('>'));
-    return (~(printable | block.equal('\r') | block.equal('\n'))).bits();
+    return (~block.within(0x20, 0x7E) | block.equal('"') | block.equal('&') | block.equal('<') |
+            block.equal('>'))
+        .bits();
 }
 
 // How many units from the start stand for themselves.
