@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "converter/CFilterConverter.h"
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/HostRecords.h"
 #include "host/PluginLibrary.h"
 #include "platform/Platform.h"
-#include "plugin/HostRecords.h"
 
 namespace {
 

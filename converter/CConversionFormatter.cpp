@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/OutputFormatCodes.h"
 #include "text/DWideString.h"
 #include "text/Surrogates.h"
 #include "text/UnitBlocks.h"
@@ -199,16 +200,16 @@ void CConversionFormatter::setOutputFormat(std::int32_t code)
 {
     ITextWriter* writer = &m_htmlWriter;
     switch (code) {
-    case 106: writer = &m_fpmlWriter; break;
-    case 107:
-    case 238: writer = &m_utf8Writer; break;
-    case 108: writer = &m_xmlWriter; break;
-    case 202: writer = &m_ansiWriter; break;
-    case 212: writer = &m_rtfWriter; break;
-    case -212: writer = &m_internalRtfWriter; break;
-    case 255: writer = &m_utf8FWriter; break;
-    case 256: writer = &m_unformattedHtmlWriter; break;
-    default: m_htmlWriter.setPlainWhitespace(code == codeWithoutFields); break;
+    case OutputFormatCode::fpml: writer = &m_fpmlWriter; break;
+    case OutputFormatCode::utf8:
+    case OutputFormatCode::text: writer = &m_utf8Writer; break;
+    case OutputFormatCode::xml: writer = &m_xmlWriter; break;
+    case OutputFormatCode::ansi: writer = &m_ansiWriter; break;
+    case OutputFormatCode::rtf: writer = &m_rtfWriter; break;
+    case OutputFormatCode::rtfInternal: writer = &m_internalRtfWriter; break;
+    case OutputFormatCode::utf8Fields: writer = &m_utf8FWriter; break;
+    case OutputFormatCode::htmlEscaped: writer = &m_unformattedHtmlWriter; break;
+    default: m_htmlWriter.setPlainWhitespace(code == OutputFormatCode::htmlPlain); break;
     }
     m_outputCode = code;
     useWriter(writer, writer == &m_htmlWriter || writer == &m_fpmlWriter);
@@ -537,7 +538,7 @@ void CConversionFormatter::closeRow()
 
 void CConversionFormatter::addFieldBlock(const DStringList& list)
 {
-    if (m_outputCode == codeWithoutFields) return;
+    if (m_outputCode == OutputFormatCode::htmlPlain) return;
     DWideStringList converted;
     DWideString scratch;
     for (int i = 0; i < list.count(); ++i) {

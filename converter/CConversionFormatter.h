@@ -29,8 +29,6 @@ public:
     // a table this many rows before it continues as a new table.
     static constexpr std::int32_t maxColumns = 512;
     static constexpr std::int32_t maxRows = 4096;
-    // The output code that leaves out the field block.
-    static constexpr std::int32_t codeWithoutFields = 234;
 
     CConversionFormatter();
     virtual ~CConversionFormatter();

@@ -8,9 +8,9 @@
 #include "converter/CConversionFormatter.h"
 #include "converter/CFootnoteFormatter.h"
 #include "converter/IConverter.h"
+#include "engine/HostRecords.h"
 #include "io/CInputStreamBuffer.h"
 #include "io/CWriterToTemp.h"
-#include "plugin/HostRecords.h"
 
 namespace FileParsers {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "converter/CConverterBase.h"
+#include "engine/HostRecords.h"
 #include "ifilter/CIFilterToConversionFormatter.h"
-#include "plugin/HostRecords.h"
 #include "text/DString.h"
 
 namespace FileParsers {

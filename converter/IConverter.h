@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/HostRecords.h"
 #include "io/CReader.h"
-#include "plugin/HostRecords.h"
 
 struct PositionRecord;
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text/Utf8Encoder.h"
+
 namespace {
 
 const GUID storagePropertySet = {
@@ -146,24 +148,9 @@ bool unescape(const std::string& text, std::u16string& units, std::string* bytes
             } else {
                 appendCodePoint(code, units);
                 if (bytes) {
-                    // The character's UTF-8 form; units only hold lone surrogates here.
-                    std::u16string one;
-                    appendCodePoint(code, one);
-                    if (code < 0x80) {
-                        bytes->push_back(static_cast<char>(code));
-                    } else if (code < 0x800) {
-                        bytes->push_back(static_cast<char>(0xC0 | (code >> 6)));
-                        bytes->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                    } else if (code < 0x10000) {
-                        bytes->push_back(static_cast<char>(0xE0 | (code >> 12)));
-                        bytes->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                        bytes->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                    } else {
-                        bytes->push_back(static_cast<char>(0xF0 | (code >> 18)));
-                        bytes->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-                        bytes->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                        bytes->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                    }
+                    // The character's UTF-8 form; a lone surrogate keeps its own value.
+                    char utf8[4];
+                    bytes->append(utf8, encodeUtf8(code, utf8));
                 }
             }
             i += used;
@@ -240,21 +227,8 @@ std::string utf8Path(LPCWSTR path)
             ++p;
         }
         if (code == '\\') code = '/';
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        char bytes[4];
+        out.append(bytes, encodeUtf8(code, bytes));
     }
     return out;
 }

@@ -14,6 +14,16 @@ struct CommandOptions {
     bool help = false;
     bool version = false;
     std::string file;
+    // Filters in separate host processes, each call bounded (0: the
+    // library's own bound).
+    bool isolate = false;
+    std::int32_t timeoutMs = 0;
+    // Batch mode: the input folder (empty: one document); output is then
+    // the output folder.
+    std::string batch;
+    int jobs = 0;  // documents at once; 0: one per core
+    std::string report;
+    bool skipExisting = false;
 };
 
 class CommandLine {
@@ -32,6 +42,12 @@ private:
     // The value of the option at index (after "=" or in the next argument).
     bool takeValue(const std::vector<std::string>& arguments, std::size_t& index,
                    const std::string& inlineValue, bool hasInlineValue, std::string& value);
+    // A whole number from 1 to limit, for the option name.
+    bool takeCount(const std::string& name, const std::string& value, std::int64_t limit,
+                   std::int64_t& count);
+    // What one mode's options allow and need of each other.
+    bool checkBatch(const std::vector<std::string>& files);
+    bool checkSingle(const std::vector<std::string>& files);
 
     CommandOptions m_options;
     std::string m_error;

@@ -3,6 +3,6 @@
 
 #include <string>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 std::string describeDocInfo(const DocInfoRecord& info);

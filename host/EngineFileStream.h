@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/HostRecords.h"
 #include "platform/Platform.h"
-#include "plugin/HostRecords.h"
 
 class EngineFileStream {
 public:

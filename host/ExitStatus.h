@@ -7,5 +7,10 @@ enum ExitStatus {
     exitUnreadableInput = 3,
     exitUnloadablePlugin = 4,
     exitNoFilter = 5,
-    exitOutputFailed = 6
+    exitOutputFailed = 6,
+    // A batch in which some documents failed, crashed or timed out.
+    exitSomeFailed = 7,
+    // A batch stopped by Ctrl-C (or a termination request): what a shell
+    // reports for a program that Ctrl-C ended.
+    exitInterrupted = 130
 };

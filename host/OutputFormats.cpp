@@ -3,26 +3,30 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/OutputFormatCodes.h"
+
 namespace {
 
 struct OutputFormat {
     const char* name;
     std::int32_t code;
+    const char* extension;
     const char* description;
 };
 
 const OutputFormat formats[] = {
-    {"html", 0, "HTML (the default; so is any code without a name here)"},
-    {"html-plain", 234, "HTML with the whitespace kept as it is, no property table"},
-    {"fpml", 106, "HTML with in-band control bytes at structural points"},
-    {"rtf", 212, "RTF"},
-    {"rtf-internal", -212, "RTF of the engine's internal variant"},
-    {"xml", 108, "XML"},
-    {"utf8", 107, "UTF-8 text"},
-    {"text", 238, "UTF-8 text, as utf8 (the engine's second code for it)"},
-    {"utf8-fields", 255, "UTF-8 text with the field values marked in band"},
-    {"ansi", 202, "one byte per character"},
-    {"html-escaped", 256, "text escaped for HTML, without tags"},
+    {"html", OutputFormatCode::html, ".html", "HTML (the default; so is any code without a name here)"},
+    {"html-plain", OutputFormatCode::htmlPlain, ".html",
+     "HTML with the whitespace kept as it is, no property table"},
+    {"fpml", OutputFormatCode::fpml, ".html", "HTML with in-band control bytes at structural points"},
+    {"rtf", OutputFormatCode::rtf, ".rtf", "RTF"},
+    {"rtf-internal", OutputFormatCode::rtfInternal, ".rtf", "RTF of the engine's internal variant"},
+    {"xml", OutputFormatCode::xml, ".xml", "XML"},
+    {"utf8", OutputFormatCode::utf8, ".txt", "UTF-8 text"},
+    {"text", OutputFormatCode::text, ".txt", "UTF-8 text, as utf8 (the engine's second code for it)"},
+    {"utf8-fields", OutputFormatCode::utf8Fields, ".txt", "UTF-8 text with the field values marked in band"},
+    {"ansi", OutputFormatCode::ansi, ".txt", "one byte per character"},
+    {"html-escaped", OutputFormatCode::htmlEscaped, ".html", "text escaped for HTML, without tags"},
 };
 
 bool parseCode(const std::string& text, std::int32_t& code)
@@ -64,4 +68,13 @@ std::string describeOutputFormats()
         out += line;
     }
     return out;
+}
+
+const char* outputExtension(std::int32_t code)
+{
+    for (const OutputFormat& format : formats) {
+        if (code == format.code) return format.extension;
+    }
+    // Every other code selects the HTML writer.
+    return ".html";
 }

@@ -9,3 +9,5 @@
 bool parseOutputFormat(const std::string& text, std::int32_t& code);
 // One line per named format: name, code, what it produces.
 std::string describeOutputFormats();
+// The file extension of the format's output (".html", ".rtf", ".xml", ".txt").
+const char* outputExtension(std::int32_t code);

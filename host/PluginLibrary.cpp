@@ -55,3 +55,13 @@ std::string PluginLibrary::buildStamp() const
     const char* stamp = m_info.buildStamp;
     return std::string(stamp, std::find(stamp, stamp + sizeof m_info.buildStamp, '\0'));
 }
+
+void PluginLibrary::setDebugLog(void (*lineFunction)(const char* line)) const
+{
+    // The engine's record for the log: its first 8 bytes hold the line function.
+    struct DebugLogRecord {
+        void (*lineFunction)(const char* line);
+    };
+    const DebugLogRecord record = {lineFunction};
+    m_info.debugLogFn(&record);
+}

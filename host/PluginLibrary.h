@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "engine/HostRecords.h"
 #include "platform/Platform.h"
-#include "plugin/HostRecords.h"
 
 class PluginLibrary {
 public:
@@ -27,6 +27,9 @@ public:
     std::string version() const;
     // The build stamp of the viewer description, as far as it is text.
     std::string buildStamp() const;
+    // Hands the plug-in's debug log a line function (null: none), which the
+    // log calls on the thread that logs each line.
+    void setDebugLog(void (*lineFunction)(const char* line)) const;
 
 private:
     void load(const std::string& path);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 class ViewerSession {
 public:

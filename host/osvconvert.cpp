@@ -1,12 +1,15 @@
-// osvconvert: converts one document through the plug-in library, driving it
-// as the engine does, and writes the text out.
+// osvconvert: converts one document, or every document under a folder,
+// through the plug-in library, driving it as the engine does, and writes the
+// text out.
 #include <cstring>
 #include <string>
 
+#include "host/BatchRun.h"
 #include "host/CommandLine.h"
 #include "host/DocInfoText.h"
 #include "host/EngineFileStream.h"
 #include "host/ExitStatus.h"
+#include "host/FilterIsolation.h"
 #include "host/PluginLibrary.h"
 #include "host/Program.h"
 #include "host/ProgressBar.h"
@@ -38,17 +41,6 @@ void writeLogLine(const char* line)
     std::string text = line != nullptr ? line : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     standardError().write(text + "\n");
-}
-
-// The engine's record for the log: its first 8 bytes hold the line function.
-struct DebugLogRecord {
-    void (*lineFunction)(const char* line);
-};
-
-void setDebugLog(const ViewerInfo& viewer, void (*lineFunction)(const char*))
-{
-    const DebugLogRecord record = {lineFunction};
-    viewer.debugLogFn(&record);
 }
 
 int convert(const CommandOptions& options, const ViewerInfo& viewer, const EngineFileStream& input)
@@ -110,15 +102,22 @@ int main()
         options.plugin.empty() ? programFolder() + OSV_PLUGIN_FILE_NAME : options.plugin;
     if (options.version) return showVersions(pluginPath);
 
+    applyFilterIsolation(options.isolate, options.timeoutMs);
+    if (!options.batch.empty()) {
+        PluginLibrary plugin(pluginPath);
+        if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
+        return BatchRun(options, plugin, standardError()).run();
+    }
+
     EngineFileStream input;
     if (!input.open(options.file)) return report(exitUnreadableInput, input.error());
 
     PluginLibrary plugin(pluginPath);
     if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
 
-    if (options.log) setDebugLog(plugin.info(), &writeLogLine);
+    if (options.log) plugin.setDebugLog(&writeLogLine);
     const int status = convert(options, plugin.info(), input);
     // The library outlives no line function of ours.
-    if (options.log) setDebugLog(plugin.info(), nullptr);
+    if (options.log) plugin.setDebugLog(nullptr);
     return status;
 }

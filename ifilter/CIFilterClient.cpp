@@ -13,6 +13,7 @@
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
 #include "text/UnitBlocks.h"
+#include "text/Utf8Encoder.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ constexpr int loggedUnitsEachEnd = 32;
 bool isHighSurrogate(WCHAR unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-// A lone high surrogate as its three-byte form, so that it is not lost.
-void appendLoneSurrogate(WCHAR unit, DString& out)
-{
-    out.appendChar(static_cast<char>(0xE0 | (unit >> 12)));
-    out.appendChar(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-    out.appendChar(static_cast<char>(0x80 | (unit & 0x3F)));
 }
 
 bool hasNulUnit(const WCHAR* units, ULONG count)
@@ -306,8 +299,10 @@ void CIFilterClient::readChunkText()
         if (isLogEnabled()) logDeliveredText(buffer, count);
     }
     if (holding) {
+        // A lone high surrogate as its three-byte form, so that it is not lost.
+        char bytes[4];
         utf8.clear();
-        appendLoneSurrogate(held, utf8);
+        utf8.append(bytes, encodeUtf8(held, bytes));
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
     }
 }

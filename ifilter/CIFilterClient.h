@@ -12,8 +12,6 @@
 class CIFilterClient {
 public:
     CIFilterClient();
-    // Not virtual: always destroyed as the concrete object that embeds it.
-    ~CIFilterClient();
 
     CIFilterClient(const CIFilterClient&) = delete;
     CIFilterClient& operator=(const CIFilterClient&) = delete;
@@ -48,6 +46,11 @@ public:
     static constexpr int textBufferUnits = 2049;
     // GetChunk failures tolerated in one document.
     static constexpr int chunkErrorBudget = 64;
+
+protected:
+    // Not virtual: a client is always destroyed as the concrete object that
+    // embeds it, never through a pointer to this base, which cannot delete it.
+    ~CIFilterClient();
 
 private:
     // Runs call, a bare call into the filter, under the fault guard. After a

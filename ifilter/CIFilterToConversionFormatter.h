@@ -10,7 +10,7 @@
 #include "text/DStringList.h"
 #include "writers/CharFormat.h"
 
-class CIFilterToConversionFormatter : public CIFilterClient {
+class CIFilterToConversionFormatter final : public CIFilterClient {
 public:
     CIFilterToConversionFormatter();
     ~CIFilterToConversionFormatter();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 class oslInputStreamReader {
 public:

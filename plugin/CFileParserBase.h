@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 namespace FileParsers {
 

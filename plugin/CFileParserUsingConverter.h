@@ -7,9 +7,9 @@
 
 #include "converter/IConverter.h"
 #include "diag/Logging.h"
+#include "engine/HostRecords.h"
 #include "io/CReader.h"
 #include "plugin/CFileParserBase.h"
-#include "plugin/HostRecords.h"
 
 namespace FileParsers {
 

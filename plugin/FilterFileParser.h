@@ -3,8 +3,8 @@
 #pragma once
 
 #include "converter/CFilterConverter.h"
+#include "engine/HostRecords.h"
 #include "plugin/CFileParserUsingConverter.h"
-#include "plugin/HostRecords.h"
 
 namespace FileParsers {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/HostRecords.h"
 #include "platform/Platform.h"
-#include "plugin/HostRecords.h"
 
 // Describes viewer 0, the only one: 0, or -1 (record untouched) for an
 // index above 0.

@@ -10,6 +10,3 @@ public:
 
     void appendUtf16(const WCHAR* units, std::int64_t count);
 };
-
-// The 1 to 3 UTF-8 bytes of one code unit; returns how many.
-int encodeUtf16Unit(WCHAR unit, char (&bytes)[3]);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/UnitBlocks.h"
+#include "text/Utf8Encoder.h"
 
 namespace {
 
@@ -32,9 +33,6 @@ bool isContinuation(unsigned char byte, unsigned char low, unsigned char high)
 {
     return byte >= low && byte <= high;
 }
-
-// Marks of the lead byte for sequences of 1 to 4 bytes.
-constexpr unsigned char leadMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 // What accumulating value * 64 + byte adds for the marks of each length.
 constexpr std::uint32_t accumulatedMarks[4] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u};
@@ -121,27 +119,12 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     while (source < sourceEnd) {
         copyAsciiBlocks(*sourceCursor, source, sourceEnd, target, targetEnd);
         if (source == sourceEnd) break;
-        // Units of one to three bytes that fit go at once; everything else
+        // A unit that is no surrogate goes at once when it fits; the rest
         // (surrogates, too little room) takes the general way below.
         const std::uint32_t unit = static_cast<std::uint16_t>(*source);
-        if (unit < 0x80 && target < targetEnd) {
-            *target++ = static_cast<char>(unit);
-            ++source;
-            continue;
-        }
-        if (unit >= 0x80 && unit < 0x800 && targetEnd - target >= 2) {
-            target[0] = static_cast<char>(0xC0 | (unit >> 6));
-            target[1] = static_cast<char>(0x80 | (unit & 0x3F));
-            target += 2;
-            ++source;
-            continue;
-        }
-        if (unit >= 0x800 && (unit < highSurrogateFirst || unit > lowSurrogateLast) &&
-            targetEnd - target >= 3) {
-            target[0] = static_cast<char>(0xE0 | (unit >> 12));
-            target[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            target[2] = static_cast<char>(0x80 | (unit & 0x3F));
-            target += 3;
+        if ((unit < highSurrogateFirst || unit > lowSurrogateLast) &&
+            targetEnd - target >= utf8Length(unit)) {
+            target += encodeUtf8(unit, target);
             ++source;
             continue;
         }
@@ -159,19 +142,12 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
                 ++source;
             }
         }
-        const int bytes = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
-        if (targetEnd - target < bytes) {
+        if (targetEnd - target < utf8Length(ch)) {
             source = start;
             result = targetExhausted;
             break;
         }
-        target += bytes;
-        char* out = target;
-        for (int i = bytes; i > 1; --i) {
-            *--out = static_cast<char>((ch & 0x3F) | 0x80);
-            ch >>= 6;
-        }
-        *--out = static_cast<char>(ch | leadMark[bytes]);
+        target += encodeUtf8(ch, target);
     }
     *sourceCursor = source;
     *targetCursor = target;

@@ -3,14 +3,13 @@
 // ASCII fast paths of the conversions, the filter and the writers. A test
 // gives a mask with a lane per element; bits() makes it 16 bits, bit k for
 // element k, and leadingClear() says how many elements from the start have
-// their bit clear (16 when none is set).
+// their bit clear (16 when none is set). It includes nothing of ours, so
+// that every folder may use it: units are of any 16-bit type (WCHAR).
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
-
-#include "platform/Platform.h"
 
 // Lanes of all ones where a test holds.
 class DBlockMask {
@@ -49,10 +48,12 @@ class DUnitBlock {
 public:
     static constexpr int size = 16;
 
-    explicit DUnitBlock(const WCHAR* units)
+    template <typename Unit>
+    explicit DUnitBlock(const Unit* units)
         : m_low(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units))),
           m_high(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8)))
     {
+        static_assert(sizeof(Unit) == 2, "UTF-16 units");
     }
 
     DBlockMask equal(std::uint16_t value) const
@@ -110,8 +111,10 @@ public:
             _mm_movemask_epi8(_mm_cmpeq_epi8(m_bytes, _mm_set1_epi8(static_cast<char>(value)))));
     }
     // The 16 bytes as units.
-    void widenTo(WCHAR* out) const
+    template <typename Unit>
+    void widenTo(Unit* out) const
     {
+        static_assert(sizeof(Unit) == 2, "UTF-16 units");
         const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(m_bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(m_bytes, zero));

@@ -1,9 +1,8 @@
 #include "writers/CUtf8TextWriter.h"
 
-#include "text/CUtf8String.h"
 #include "text/Surrogates.h"
 #include "text/UnitBlocks.h"
-#include "text/UnicodeConversion.h"
+#include "text/Utf8Encoder.h"
 
 void CUtf8TextWriter::writeChar(WCHAR c)
 {
@@ -18,8 +17,8 @@ void CUtf8TextWriter::writeChar(WCHAR c)
     // A surrogate unit alone is no character: strict decoders reject its
     // three-byte form.
     if (isSurrogate(c)) c = static_cast<WCHAR>(replacementCharacter);
-    char bytes[3];
-    put(bytes, encodeUtf16Unit(c, bytes));
+    char bytes[4];
+    put(bytes, encodeUtf8(c, bytes));
 }
 
 namespace {
@@ -49,18 +48,11 @@ char* encodeRun(const WCHAR* units, std::int64_t count, char* out)
         }
         if (i == count) break;
         std::uint32_t c = units[i++];
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-        } else if (c == 0xA0) {
+        if (c == 0xA0) {
             *out++ = ' ';
-        } else if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
             if (isSurrogate(c)) c = replacementCharacter;
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            out += encodeUtf8(c, out);
         }
     }
     return out;
@@ -94,10 +86,6 @@ void CUtf8TextWriter::lineBreak()
 
 void CUtf8TextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
-    const WCHAR units[2] = {high, low};
-    const WCHAR* source = units;
     char bytes[4];
-    char* target = bytes;
-    convertUtf16ToUtf8(&source, units + 2, &target, bytes + 4);
-    put(bytes, target - bytes);
+    put(bytes, encodeUtf8(combineSurrogates(high, low), bytes));
 }

@@ -3,29 +3,11 @@
 #include <cstdint>
 
 #include "FilesCommon.h"
+#include "text/Utf8Encoder.h"
 
 namespace posix_files {
 
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t value)
-{
-    if (value < 0x80) {
-        out += static_cast<char>(value);
-    } else if (value < 0x800) {
-        out += static_cast<char>(0xC0 | (value >> 6));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-        out += static_cast<char>(0xE0 | (value >> 12));
-        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (value >> 18));
-        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    }
-}
 
 bool startsWith(const std::u16string& text, const char* prefix)
 {
@@ -66,7 +48,8 @@ std::string posixPath(LPCWSTR name)
             unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
             ++i;
         }
-        appendUtf8(out, unit == u'\\' ? u'/' : unit);
+        char bytes[4];
+        out.append(bytes, encodeUtf8(unit == u'\\' ? u'/' : unit, bytes));
     }
     return out;
 }

@@ -87,9 +87,6 @@ TEST(ConverterBase, ConstructionReadsNothingAndWiresTheFormatters)
     EXPECT_EQ(converter.formatter().sink(), &converter.output());
     EXPECT_EQ(converter.footnotes().mainFormatter(), &converter.formatter());
     EXPECT_FALSE(converter.formatter().suppressesPrologue());
-
-    converter.setRequestValue(-7);
-    EXPECT_EQ(converter.requestValue(), -7);
 }
 
 TEST(ConverterBase, OutputFormatReachesBothFormatters)

@@ -156,20 +156,6 @@ TEST_F(FilterConverter, TemporaryCopyIsOpenedAndBothNamesAreLogged)
     EXPECT_EQ(readAll(converter.openOutputReader()), "from the copy");
 }
 
-TEST(BuildDate, IsMonthDayAndYear)
-{
-    const std::string date = buildDate();
-    ASSERT_EQ(date.size(), 11u) << date;
-    static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    EXPECT_EQ(std::string(months).find(date.substr(0, 3)) % 3, 0u) << date;
-    EXPECT_NE(std::string(months).find(date.substr(0, 3)), std::string::npos) << date;
-    EXPECT_EQ(date[3], ' ');
-    EXPECT_TRUE(date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) << date;
-    EXPECT_TRUE(date[5] >= '0' && date[5] <= '9') << date;
-    EXPECT_EQ(date[6], ' ');
-    for (int i = 7; i < 11; ++i) EXPECT_TRUE(date[i] >= '0' && date[i] <= '9') << date;
-}
-
 TEST_F(FilterConverter, NoRegisteredFilterLeavesItClosedWithNoOutput)
 {
     LogCapture capture;

@@ -40,6 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"HTML", false, 0}, FormatCase{"", false, 0}, FormatCase{"-", false, 0},
                       FormatCase{"12x", false, 0}, FormatCase{"+5", false, 0}, FormatCase{" 5", false, 0}));
 
+TEST(OutputExtension, FollowsTheWriterOfTheCode)
+{
+    const std::vector<std::pair<std::int32_t, const char*>> cases = {
+        {0, ".html"},   {234, ".html"},  {106, ".html"}, {256, ".html"}, {212, ".rtf"},
+        {-212, ".rtf"}, {108, ".xml"},   {107, ".txt"},  {238, ".txt"},  {255, ".txt"},
+        {202, ".txt"},  {1000, ".html"}, {-1, ".html"}};
+    for (const auto& c : cases) EXPECT_STREQ(outputExtension(c.first), c.second) << c.first;
+}
+
 TEST(OutputFormatList, NamesEachFormatWithItsCode)
 {
     const std::string list = describeOutputFormats();
@@ -67,6 +76,24 @@ CommandOptions with(std::int32_t format, const char* plugin, const char* output,
     options.log = log;
     options.info = info;
     options.file = file;
+    return options;
+}
+
+CommandOptions batchOf(const char* input, const char* output, int jobs, const char* report, bool skipExisting)
+{
+    CommandOptions options;
+    options.batch = input;
+    options.output = output;
+    options.jobs = jobs;
+    options.report = report;
+    options.skipExisting = skipExisting;
+    return options;
+}
+
+CommandOptions isolated(CommandOptions options, std::int32_t timeoutMs)
+{
+    options.isolate = true;
+    options.timeoutMs = timeoutMs;
     return options;
 }
 
@@ -104,6 +131,12 @@ TEST_P(Arguments, MakeTheCommandOrSayWhyNot)
     EXPECT_EQ(got.help, c.options.help);
     EXPECT_EQ(got.version, c.options.version);
     EXPECT_EQ(got.file, c.options.file);
+    EXPECT_EQ(got.isolate, c.options.isolate);
+    EXPECT_EQ(got.timeoutMs, c.options.timeoutMs);
+    EXPECT_EQ(got.batch, c.options.batch);
+    EXPECT_EQ(got.jobs, c.options.jobs);
+    EXPECT_EQ(got.report, c.options.report);
+    EXPECT_EQ(got.skipExisting, c.options.skipExisting);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +176,60 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"MissingOutput", {"a", "-o"}, CommandOptions(), "-o needs a value"},
         ArgumentsCase{"EmptyOutput", {"a", "--output="}, CommandOptions(), "--output needs a file name"},
         ArgumentsCase{"EmptyPlugin", {"a", "--plugin="}, CommandOptions(), "--plugin needs a path"},
-        ArgumentsCase{"FlagWithValue", {"a", "--log=yes"}, CommandOptions(), "--log takes no value"}),
+        ArgumentsCase{"FlagWithValue", {"a", "--log=yes"}, CommandOptions(), "--log takes no value"},
+        ArgumentsCase{"IsolatedDocument",
+                      {"--isolate", "--timeout", "500", "d"},
+                      isolated(with(0, "", "", false, false, "d"), 500),
+                      ""},
+        ArgumentsCase{"Batch", {"--batch", "in", "-o", "out"}, batchOf("in", "out", 0, "", false), ""},
+        ArgumentsCase{"BatchWithEverything",
+                      {"--batch=in", "--output=out", "-j", "4", "--report", "r.jsonl", "--skip-existing",
+                       "--isolate", "--timeout=2147483647"},
+                      isolated(batchOf("in", "out", 4, "r.jsonl", true), 2147483647),
+                      ""},
+        ArgumentsCase{
+            "JobsJoined", {"--batch", "in", "-o", "out", "-j16"}, batchOf("in", "out", 16, "", false), ""},
+        ArgumentsCase{"JobsLong",
+                      {"--batch", "in", "-o", "out", "--jobs=1024"},
+                      batchOf("in", "out", 1024, "", false),
+                      ""},
+        ArgumentsCase{"BatchWithoutOutput", {"--batch", "in"}, CommandOptions(), "--batch needs -o OUT_DIR"},
+        ArgumentsCase{"BatchWithADocument",
+                      {"--batch", "in", "-o", "out", "d"},
+                      CommandOptions(),
+                      "--batch converts a folder and takes no document (d)"},
+        ArgumentsCase{"BatchWithInfo",
+                      {"--batch", "in", "-o", "out", "--info"},
+                      CommandOptions(),
+                      "--info is for one document, not with --batch"},
+        ArgumentsCase{"EmptyBatch", {"--batch=", "-o", "out"}, CommandOptions(), "--batch needs a folder"},
+        ArgumentsCase{"NoJobs",
+                      {"--batch", "in", "-o", "out", "-j", "0"},
+                      CommandOptions(),
+                      "-j needs a whole number from 1 to 1024, not \"0\""},
+        ArgumentsCase{"TooManyJobs",
+                      {"--batch", "in", "-o", "out", "-j1025"},
+                      CommandOptions(),
+                      "-j needs a whole number from 1 to 1024, not \"1025\""},
+        ArgumentsCase{"JobsNotANumber",
+                      {"--batch", "in", "-o", "out", "--jobs", "-3"},
+                      CommandOptions(),
+                      "--jobs needs a whole number from 1 to 1024, not \"-3\""},
+        ArgumentsCase{"TimeoutTooLong",
+                      {"--timeout", "2147483648", "d"},
+                      CommandOptions(),
+                      "--timeout needs a whole number from 1 to 2147483647, not \"2147483648\""},
+        ArgumentsCase{"EmptyReport",
+                      {"--batch", "in", "-o", "out", "--report="},
+                      CommandOptions(),
+                      "--report needs a file name"},
+        ArgumentsCase{"JobsWithoutBatch", {"-j", "2", "d"}, CommandOptions(), "-j needs --batch"},
+        ArgumentsCase{
+            "ReportWithoutBatch", {"--report", "r", "d"}, CommandOptions(), "--report needs --batch"},
+        ArgumentsCase{"SkipExistingWithoutBatch",
+                      {"--skip-existing", "d"},
+                      CommandOptions(),
+                      "--skip-existing needs --batch"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

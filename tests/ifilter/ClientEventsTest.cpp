@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ifilter/CIFilterClient.h"
+#include "support/CollectingClient.h"
 #include "support/LogCapture.h"
 #include "support/TextBytes.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 TEST(ClientEvents, CollectWordsAndParagraphs)
 {
-    CIFilterClient client;
+    CollectingClient client;
     client.onText("a", 1);
     client.onEndOfWord();
     client.onText("b", 1);
@@ -22,7 +22,7 @@ TEST(ClientEvents, CollectWordsAndParagraphs)
 
 TEST(ClientEvents, BreaksDoNotDoubleUp)
 {
-    CIFilterClient client;
+    CollectingClient client;
     client.onEndOfWord();
     client.onEndOfWord();
     client.onText("x\t", 2);
@@ -41,7 +41,7 @@ TEST(ClientEvents, BreaksDoNotDoubleUp)
 
 TEST(ClientEvents, EmptyTextGetsTheSentenceBreak)
 {
-    CIFilterClient client;
+    CollectingClient client;
     client.onEndOfSentence();
     EXPECT_EQ(bytesOf(client.collectedText()), "\n");
 }
@@ -49,7 +49,7 @@ TEST(ClientEvents, EmptyTextGetsTheSentenceBreak)
 TEST(ClientEvents, NothingHeldNothingReleased)
 {
     LogCapture capture;
-    CIFilterClient client;
+    CollectingClient client;
     EXPECT_EQ(client.filter(), nullptr);
     client.releaseFilter();
     EXPECT_TRUE(client.parse());
@@ -85,7 +85,7 @@ TEST(ChunkDump, ValueChunkByName)
 
 TEST(ChunkDump, SilentWhileTheLogIsOff)
 {
-    CIFilterClient client;
+    CollectingClient client;
     LogCapture capture;
     capture.clear();
     setHostLogCallback(nullptr);

@@ -5,6 +5,7 @@
 
 #include "io/Paths.h"
 #include "support/FailingHeap.h"
+#include "support/ScratchFolder.h"
 #include "support/TextBytes.h"
 #include "text/DFilename.h"
 
@@ -83,10 +84,21 @@ TEST(AnsiPathForm, UsesTheAnsiCodePageWithDollarForTheRest)
     EXPECT_EQ(bytesOf(form), filled("c:\\", 300));
 }
 
-TEST(PlatformChoice, TheNtFamilyUsesTheWideFunctions)
+// The NT family takes the wide file functions: a name outside the ANSI code
+// page opens its own file, not the "$" file its ANSI form would name.
+TEST(PlatformChoice, NameOutsideTheAnsiCodePageOpensItsOwnFile)
 {
-    EXPECT_TRUE(usesWideFileFunctions());
-    EXPECT_TRUE(usesWideFileFunctions());
+    ScratchFolder folder("platform-choice");
+    folder.write("$.txt", "ansi form");
+    const std::string path = folder.write("\xE4\xB8\x80.txt", "wide form");
+    HANDLE file =
+        createFileLong(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    char buffer[16] = {0};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(std::string(buffer, read), "wide form");
 }
 
 struct JoinCase {

@@ -1,25 +1,16 @@
 // The fault guard: every kind of fault a filter can make ends the guarded
-// call with its name, the thread goes on (after a stack overflow too),
-// guards nest, and many threads fault at once.
+// call with its name, the thread goes on (after a stack overflow too), and
+// guards nest. Many threads at once: FaultGuardThreadsTest.cpp.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "FaultOf.h"
 #include "platform/FaultGuard.h"
 #include "support/ExpectedFaults.h"
 
 namespace {
-
-// Runs the crash under a guard: the fault's name, or "" when the call returned.
-std::string faultOf(const CrashDirective& crash)
-{
-    GuardedFault fault;
-    auto call = [&] { crashAsScripted(crash); };
-    return runGuarded(call, fault) ? std::string() : std::string(fault.name);
-}
 
 class FaultGuardKinds : public ::testing::TestWithParam<ExpectedFault> {};
 
@@ -83,29 +74,6 @@ TEST(FaultGuard, AnExceptionOfOursLeavesTheGuardsAsTheyWere)
     // The guard the exception left is no longer the innermost one: this
     // fault ends the guard around it, not one that is gone.
     EXPECT_EQ(faultOf({CrashKind::nullWrite, 0}), expectedFaults()[0].name);
-}
-
-TEST(FaultGuardThreads, ManyThreadsFaultAndReturnAtOnce)
-{
-    constexpr int threadCount = 8;
-    constexpr int rounds = 50;
-    const std::vector<ExpectedFault> faults = expectedFaults();
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < rounds; ++i) {
-                if ((i + t) % 2 == 0) {
-                    if (!faultOf({CrashKind::handled, 0}).empty()) ++wrong;
-                    continue;
-                }
-                const ExpectedFault& expected = faults[static_cast<std::size_t>(i + t) % faults.size()];
-                if (faultOf(expected.crash) != expected.name) ++wrong;
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

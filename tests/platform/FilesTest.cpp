@@ -289,10 +289,17 @@ TEST(TempPath, EndsInASeparatorAndReportsTheSizeNeeded)
     EXPECT_EQ(GetTempPathA(1, tiny), length + 1);
 }
 
-TEST(Version, IsTheNtFamily)
+TEST(Version, FillsARecordOfItsOwnSizeAndRefusesAnyOther)
 {
     OSVERSIONINFOA version;
     std::memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version - 1;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(GetVersionExA(&version));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(version.dwPlatformId, 0u);
+
+    // The platform check accepts the NT family from version 5.
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_TRUE(GetVersionExA(&version));
     EXPECT_EQ(version.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));

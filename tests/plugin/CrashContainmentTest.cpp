@@ -3,24 +3,19 @@
 // gives a null handle (load, Init) or the text before the fault in a
 // finished document, one log line naming the call and the fault, and the
 // next document on the same thread converts; a fault the filter handles
-// itself changes nothing; a fault inside makeViewer gives null; threads
-// convert faulting and healthy documents at once.
+// itself changes nothing; a fault inside makeViewer gives null. Threads at
+// once: CrashThreadsTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
-#include "PluginHarness.h"
-#include "converter/ScriptFilterInstalled.h"
+#include "CrashDocuments.h"
 #include "support/ExpectedFaults.h"
-#include "support/ScratchFolder.h"
 
 namespace {
-
-constexpr std::int32_t htmlCode = 0;
 
 // A guarded call, a script that crashes in it ("%" stands for the fault
 // directive), and the script that ends where the fault ends the document;
@@ -57,25 +52,6 @@ std::string withDirective(const char* script, const std::string& directive)
     if (at != std::string::npos) out.replace(at, 1, directive);
     return out;
 }
-
-class CrashDocuments : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(plugin().isLoaded()) << plugin().error(); }
-
-    // The whole conversion of a document whose file holds script; "(no
-    // handle)" when it does not open.
-    std::string convert(const std::string& name, const std::string& script, std::int32_t code = htmlCode)
-    {
-        EngineDocument doc(m_folder.write(name, script), script, code);
-        void* opened = doc.open();
-        if (opened == nullptr) return "(no handle)";
-        Handle handle(opened);
-        return readToEnd(handle.get());
-    }
-
-    ScratchFolder m_folder{"plugin-crash"};
-    ScriptFilterInstalled m_filter;
-};
 
 class CrashCases : public CrashDocuments,
                    public ::testing::WithParamInterface<std::tuple<CallCase, ExpectedFault>> {};
@@ -159,53 +135,6 @@ TEST_F(CrashDocumentsDeathTest, AFaultInsideMakeViewerGivesNullAndItsLine)
             std::_Exit(handle == nullptr && seen == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(CrashDocuments, ThreadsConvertFaultingAndHealthyDocumentsAtOnce)
-{
-    constexpr int threadCount = 8;
-    constexpr int documentsPerThread = 12;
-    const std::vector<ExpectedFault> faults = expectedFaults();
-    std::vector<std::string> healthyScripts, healthyExpected, crashScripts;
-    for (int t = 0; t < threadCount; ++t) {
-        healthyScripts.push_back("chunk text none\ntext thread " + std::to_string(t) +
-                                 "\nchunk text eop\ntext end\n");
-        healthyExpected.push_back(convert("expected" + std::to_string(t) + ".cks", healthyScripts.back()));
-    }
-    const std::string crashedExpected = convert("crash-expected.cks", "chunk text none\ntext before\n");
-    std::vector<std::string> paths;
-    for (std::size_t f = 0; f < faults.size(); ++f) {
-        const char* call = f % 2 == 0 ? "get-chunk" : "get-text";
-        const std::string script = "chunk text none\ntext before\ncrash " + std::string(call) + " " +
-                                   faults[f].directive + "\nchunk text eop\ntext after\n";
-        crashScripts.push_back(script);
-        paths.push_back(m_folder.write("crash" + std::to_string(f) + ".cks", script));
-    }
-    for (int t = 0; t < threadCount; ++t)
-        paths.push_back(m_folder.write("healthy" + std::to_string(t) + ".cks", healthyScripts[t]));
-
-    std::vector<int> wrong(threadCount, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < documentsPerThread; ++i) {
-                const bool crashing = (i + t) % 2 == 0;
-                const std::size_t f = static_cast<std::size_t>(i + t) % faults.size();
-                const std::string& path = crashing ? paths[f] : paths[faults.size() + t];
-                EngineDocument doc(path, crashing ? crashScripts[f] : healthyScripts[t], htmlCode);
-                void* opened = doc.open();
-                if (opened == nullptr) {
-                    ++wrong[t];
-                    continue;
-                }
-                const std::string text = readToEnd(opened);
-                viewer().destroyFn(opened);
-                if (text != (crashing ? crashedExpected : healthyExpected[t])) ++wrong[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

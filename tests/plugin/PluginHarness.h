@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/HostRecords.h"
 #include "host/PluginLibrary.h"
-#include "plugin/HostRecords.h"
 #include "support/FakeEngineStream.h"
 #include "support/LogCapture.h"
 

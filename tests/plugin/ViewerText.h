@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 inline std::string readViewerText(const ViewerInfo& viewer, void* handle)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 class FakeEngineStream {
 public:

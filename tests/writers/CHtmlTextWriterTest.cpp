@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -313,9 +314,14 @@ const std::vector<Case> spanCases = {
     {"SpanZeroSizeIsRaised", charFormat([](CharFormat&) {}), "<span style=\"font-size: 8pt; \">"},
     {"SpanBlankFontNameIsSkipped", charFormat([](CharFormat& f) { std::strcpy(f.fontName, " \t"); }),
      "<span style=\"font-size: 8pt; \">"},
+    // Every byte of the record after the name is set, whatever field it
+    // belongs to, and then the colour flag cleared so that no colour is
+    // written: a writer that read on past the name would write the colour's bytes.
     {"SpanFullFontNameFieldIsReadNoFurther", charFormat([](CharFormat& f) {
          std::memset(f.fontName, 'F', sizeof f.fontName);
-         f.red = 1;
+         char* afterName = reinterpret_cast<char*>(&f) + offsetof(CharFormat, fontName) + sizeof f.fontName;
+         std::memset(afterName, 'G', static_cast<std::size_t>(reinterpret_cast<char*>(&f + 1) - afterName));
+         f.hasColor = 0;
      }),
      "<span style=\"font-size: 8pt; font-family: " + std::string(64, 'F') + "; \">"},
     {"SpanEveryDeclarationInOrder", charFormat([](CharFormat& f) {

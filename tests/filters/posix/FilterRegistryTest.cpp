@@ -10,7 +10,7 @@
 #include "FilterModule.h"
 #include "FilterRegistry.h"
 #include "filters/CChunkScriptFilter.h"
-#include "ifilter/CIFilterClient.h"
+#include "support/CollectingClient.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -31,7 +31,7 @@ std::string write(const ScratchFolder& folder, const std::string& name, const st
 // Collects text and properties; the base events already do.
 std::string convert(const std::string& path)
 {
-    CIFilterClient client;
+    CollectingClient client;
     if (!client.open(path.c_str())) return "<not opened>";
     client.parse();
     return std::string(client.collectedText().text(),
@@ -76,7 +76,7 @@ TEST_F(FilterRegistry, ArgumentsAreChecked)
     void* filter = nullptr;
     EXPECT_EQ(LoadIFilter(u"a.txt", nullptr, nullptr), E_POINTER);
     EXPECT_EQ(LoadIFilter(nullptr, nullptr, &filter), E_INVALIDARG);
-    CIFilterClient outer;
+    CollectingClient outer;
     EXPECT_EQ(LoadIFilter(u"a.txt", reinterpret_cast<IUnknown*>(&outer), &filter), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(filter, nullptr);
 }

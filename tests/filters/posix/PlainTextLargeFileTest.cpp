@@ -19,7 +19,7 @@ constexpr std::uint64_t fileSize = 1ull << 30;
 constexpr long peakLimitKiB = 64 * 1024;
 
 // Checks the text against the expected paragraph, repeated, as it arrives.
-class CheckingClient : public CIFilterClient {
+class CheckingClient final : public CIFilterClient {
 public:
     explicit CheckingClient(const std::string& paragraph) : m_paragraph(paragraph) {}
 

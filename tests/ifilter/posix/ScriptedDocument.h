@@ -12,7 +12,7 @@
 
 // Every event as one string: "begin", "text:<bytes>", "property:<n>=<v>",
 // "eow", "eos", "eop", "eoc".
-class RecordingClient : public CIFilterClient {
+class RecordingClient final : public CIFilterClient {
 public:
     void onText(const char* text, std::int32_t length) override;
     void onProperty(const char* name, const char* value) override;

@@ -1,6 +1,7 @@
 // The platform's own C++ compiler returns the object's address from a
-// constructor and callers may use it; ours does not. The export table points
-// the class's members at these instead.
+// constructor and callers may use it; ours does not. The Windows export table
+// (platform/win32/osv_ifilter64.def) points the class's members at these
+// instead; only the Windows build compiles this file.
 #include <new>
 
 #include "plugin/Cosv_ifilter.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugin/HostRecords.h"
+#include "engine/HostRecords.h"
 
 #include <cstring>
 

@@ -1,0 +1,116 @@
+#include "host/BatchTally.h"
+
+#include <cstdio>
+
+namespace {
+
+// Statuses in the order the texts give them.
+constexpr DocumentStatus shownStatuses[] = {DocumentStatus::converted, DocumentStatus::noFilter,
+                                            DocumentStatus::failed,    DocumentStatus::crashed,
+                                            DocumentStatus::timedOut,  DocumentStatus::skipped};
+
+std::string formatted(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// "done/total unit", in the unit that suits the total.
+std::string bytesText(std::uint64_t done, std::uint64_t total)
+{
+    const double kib = 1024.0;
+    const double scale = total < kib * kib ? kib : total < kib * kib * kib ? kib * kib : kib * kib * kib;
+    const char* unit = scale == kib ? " KiB" : scale == kib * kib ? " MiB" : " GiB";
+    return formatted("%.1f", static_cast<double>(done) / scale) + "/" +
+           formatted("%.1f", static_cast<double>(total) / scale) + unit;
+}
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string durationText(double seconds)
+{
+    const long long whole = seconds < 0 ? 0 : static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    else std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+}
+
+}  // namespace
+
+BatchTally::BatchTally(std::size_t totalFiles, std::uint64_t totalBytes)
+    : m_totalFiles(totalFiles), m_totalBytes(totalBytes)
+{
+}
+
+void BatchTally::add(const DocumentOutcome& outcome)
+{
+    ++m_done;
+    m_doneBytes += outcome.inputBytes;
+    ++m_counts[static_cast<int>(outcome.status)];
+    const bool explained = outcome.status == DocumentStatus::failed ||
+                           outcome.status == DocumentStatus::crashed ||
+                           outcome.status == DocumentStatus::timedOut;
+    if (!explained) return;
+    const std::string& why = !outcome.error.empty() ? outcome.error : outcome.logLine;
+    m_reasons.push_back({outcome.status, outcome.path + ": " + why});
+}
+
+bool BatchTally::allWell() const
+{
+    return count(DocumentStatus::failed) == 0 && count(DocumentStatus::crashed) == 0 &&
+           count(DocumentStatus::timedOut) == 0;
+}
+
+std::string BatchTally::progressLine(double seconds) const
+{
+    std::string line = std::to_string(m_done) + "/" + std::to_string(m_totalFiles) + " files, " +
+                       bytesText(m_doneBytes, m_totalBytes);
+    const double rate = seconds > 0 ? static_cast<double>(m_done) / seconds : 0;
+    line += ", " + formatted("%.1f", rate) + " docs/s";
+    // By bytes, which the time follows more closely than files of any size.
+    if (m_doneBytes > 0 && m_totalBytes > m_doneBytes)
+        line += ", " +
+                durationText(seconds * static_cast<double>(m_totalBytes - m_doneBytes) /
+                             static_cast<double>(m_doneBytes)) +
+                " left";
+    else if (rate > 0)
+        line += ", " + durationText(static_cast<double>(m_totalFiles - m_done) / rate) + " left";
+    for (const DocumentStatus status : shownStatuses) {
+        if (count(status) > 0 || status == DocumentStatus::converted)
+            line += ", " + std::to_string(count(status)) + " " + statusName(status);
+    }
+    return line;
+}
+
+std::string BatchTally::summary(double seconds, bool interrupted, bool showSkipped) const
+{
+    std::string text = "osvconvert: ";
+    if (interrupted)
+        text += "interrupted after " + std::to_string(m_done) + " of " + std::to_string(m_totalFiles) +
+                " documents\n";
+    else text += std::to_string(m_done) + " documents\n";
+    for (const DocumentStatus status : shownStatuses) {
+        if (status == DocumentStatus::skipped && !showSkipped) continue;
+        text += "  " + padded(statusName(status), 13) + std::to_string(count(status)) + "\n";
+        std::size_t listed = 0;
+        for (const Reason& reason : m_reasons) {
+            if (reason.status != status) continue;
+            if (++listed <= listedReasons) text += "    " + reason.text + "\n";
+        }
+        if (listed > listedReasons)
+            text += "    ... and " + std::to_string(listed - listedReasons) + " more\n";
+    }
+    if (interrupted) text += "  " + padded("not started", 13) + std::to_string(m_totalFiles - m_done) + "\n";
+    const double rate = seconds > 0 ? static_cast<double>(m_done) / seconds : 0;
+    text += "  " + padded("total time", 13) + formatted("%.2f s", seconds) + " (" + formatted("%.1f", rate) +
+            " documents per second)\n";
+    return text;
+}

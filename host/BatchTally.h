@@ -1,0 +1,41 @@
+// The counts of a batch so far, and the texts made of them: the progress
+// line on a terminal and the summary table at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/DocumentOutcome.h"
+
+class BatchTally {
+public:
+    BatchTally(std::size_t totalFiles, std::uint64_t totalBytes);
+
+    void add(const DocumentOutcome& outcome);
+    std::size_t done() const { return m_done; }
+    std::size_t count(DocumentStatus status) const { return m_counts[static_cast<int>(status)]; }
+    // Whether every document so far converted, had no filter or was skipped.
+    bool allWell() const;
+
+    // seconds: since the batch started.
+    std::string progressLine(double seconds) const;
+    // interrupted: the batch stopped before the documents not yet done.
+    std::string summary(double seconds, bool interrupted, bool showSkipped) const;
+
+private:
+    // Documents listed under a status in the summary; the report has all.
+    static constexpr std::size_t listedReasons = 10;
+
+    struct Reason {
+        DocumentStatus status;
+        std::string text;
+    };
+
+    std::size_t m_totalFiles;
+    std::uint64_t m_totalBytes;
+    std::size_t m_done = 0;
+    std::uint64_t m_doneBytes = 0;
+    std::size_t m_counts[6] = {};
+    std::vector<Reason> m_reasons;
+};

@@ -1,0 +1,26 @@
+# run_script(<what> <passes> <says> <never_says> <script> <-D arguments>...):
+# runs a CMake script and fails the calling case unless it passes (or fails)
+# as <passes> says and its output holds every line of the list <says> and
+# none of <never_says>. Output is compared as one line: CMake wraps messages.
+function(run_script what passes says never_says script)
+    execute_process(COMMAND ${CMAKE_COMMAND} ${ARGN} -P ${script}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REGEX REPLACE "[ \n]+" " " output "${out}${err}")
+    if(passes AND NOT status EQUAL 0)
+        message(FATAL_ERROR "the ${what} failed where it must pass:\n${output}")
+    elseif(NOT passes AND status EQUAL 0)
+        message(FATAL_ERROR "the ${what} passed where it must fail:\n${output}")
+    endif()
+    foreach(line IN LISTS says)
+        string(FIND "${output}" "${line}" found)
+        if(found EQUAL -1)
+            message(FATAL_ERROR "the ${what} did not say \"${line}\":\n${output}")
+        endif()
+    endforeach()
+    foreach(line IN LISTS never_says)
+        string(FIND "${output}" "${line}" found)
+        if(NOT found EQUAL -1)
+            message(FATAL_ERROR "the ${what} said \"${line}\":\n${output}")
+        endif()
+    endforeach()
+endfunction()
