@@ -35,25 +35,10 @@ constexpr bool passesAsItIs(unsigned c)
 // How many units from the start pass as they are.
 std::int64_t runLength(const WCHAR* units, std::int64_t count)
 {
-    std::int64_t n = 0;
     auto mapped = [](const DUnitBlock& block) {
         return (block.equal('\n') | block.within(0x80, 0x9F) | block.within(0xD800, 0xDFFF)).bits();
     };
-    while (count - n >= DUnitBlock::size) {
-        const int clear = leadingClear(mapped(DUnitBlock(units + n)));
-        n += clear;
-        if (clear < DUnitBlock::size) return n;
-    }
-    // The last units: the block that ends with the text, whose first units
-    // are known to pass.
-    const std::int64_t left = count - n;
-    if (left > 0 && count >= DUnitBlock::size) {
-        const std::int64_t clear =
-            leadingClear(mapped(DUnitBlock(units + count - DUnitBlock::size)) >> (DUnitBlock::size - left));
-        return n + (clear < left ? clear : left);
-    }
-    while (n < count && passesAsItIs(units[n])) ++n;
-    return n;
+    return leadingPassing(units, count, mapped, passesAsItIs);
 }
 
 // Text is decoded a piece at a time, so that a long text never needs a

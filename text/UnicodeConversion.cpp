@@ -59,51 +59,29 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
 // whole block; nothing is written past the units converted. Fewer than
 // sixteen units before the end of the source go as the block that ends
 // with it, when that block is ASCII: its first units were converted one
-// for one already, and the same bytes are written over them again.
-void copyAsciiBlocks(const WCHAR* start, const WCHAR*& source, const WCHAR* sourceEnd, char*& target,
-                     const char* targetEnd)
+// for one already, and the same units are written over them again.
+template <typename Block, typename From, typename To>
+void copyAsciiBlocks(const From* start, const From*& source, const From* sourceEnd, To*& target,
+                     const To* targetEnd)
 {
-    while (sourceEnd - source >= DUnitBlock::size && targetEnd - target >= DUnitBlock::size) {
-        const DUnitBlock block(source);
-        const int n = leadingClear(block.nonAscii().bits());
-        if (n == DUnitBlock::size) {
-            block.narrowTo(target);
+    constexpr std::ptrdiff_t size = Block::size;
+    while (sourceEnd - source >= size && targetEnd - target >= size) {
+        const Block block(source);
+        const int n = leadingClear(nonAsciiBits(block));
+        if (n == size) {
+            copyBlockTo(block, target);
         } else {
-            for (int k = 0; k < n; ++k) target[k] = static_cast<char>(source[k]);
+            for (int k = 0; k < n; ++k) target[k] = static_cast<To>(source[k]);
         }
         source += n;
         target += n;
-        if (n < DUnitBlock::size) return;
+        if (n < size) return;
     }
     const std::ptrdiff_t left = sourceEnd - source;
-    if (left == 0 || sourceEnd - start < DUnitBlock::size || targetEnd - target < left) return;
-    const DUnitBlock last(sourceEnd - DUnitBlock::size);
-    if (last.nonAscii().bits() != 0) return;
-    last.narrowTo(target + left - DUnitBlock::size);
-    source = sourceEnd;
-    target += left;
-}
-
-void copyAsciiBlocks(const unsigned char* start, const unsigned char*& source, const unsigned char* sourceEnd,
-                     WCHAR*& target, const WCHAR* targetEnd)
-{
-    while (sourceEnd - source >= DByteBlock::size && targetEnd - target >= DByteBlock::size) {
-        const DByteBlock block(source);
-        const int n = leadingClear(block.nonAscii());
-        if (n == DByteBlock::size) {
-            block.widenTo(target);
-        } else {
-            for (int k = 0; k < n; ++k) target[k] = source[k];
-        }
-        source += n;
-        target += n;
-        if (n < DByteBlock::size) return;
-    }
-    const std::ptrdiff_t left = sourceEnd - source;
-    if (left == 0 || sourceEnd - start < DByteBlock::size || targetEnd - target < left) return;
-    const DByteBlock last(sourceEnd - DByteBlock::size);
-    if (last.nonAscii() != 0) return;
-    last.widenTo(target + left - DByteBlock::size);
+    if (left == 0 || sourceEnd - start < size || targetEnd - target < left) return;
+    const Block last(sourceEnd - size);
+    if (nonAsciiBits(last) != 0) return;
+    copyBlockTo(last, target + left - size);
     source = sourceEnd;
     target += left;
 }
@@ -117,7 +95,7 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     char* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < sourceEnd) {
-        copyAsciiBlocks(*sourceCursor, source, sourceEnd, target, targetEnd);
+        copyAsciiBlocks<DUnitBlock>(*sourceCursor, source, sourceEnd, target, targetEnd);
         if (source == sourceEnd) break;
         // A unit that is no surrogate goes at once when it fits; the rest
         // (surrogates, too little room) takes the general way below.
@@ -162,8 +140,8 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     WCHAR* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < end) {
-        copyAsciiBlocks(reinterpret_cast<const unsigned char*>(*sourceCursor), source, end, target,
-                        targetEnd);
+        copyAsciiBlocks<DByteBlock>(reinterpret_cast<const unsigned char*>(*sourceCursor), source, end,
+                                    target, targetEnd);
         if (source == end) break;
         // Well-formed sequences of one to three bytes with room for their
         // unit go at once; everything else takes the general way below,

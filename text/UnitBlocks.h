@@ -123,3 +123,47 @@ public:
 private:
     __m128i m_bytes;
 };
+
+// The same tests and copies under one name for both kinds of block.
+inline unsigned nonAsciiBits(const DUnitBlock& block)
+{
+    return block.nonAscii().bits();
+}
+inline unsigned nonAsciiBits(const DByteBlock& block)
+{
+    return block.nonAscii();
+}
+inline void copyBlockTo(const DUnitBlock& block, char* out)
+{
+    block.narrowTo(out);
+}
+template <typename Unit>
+void copyBlockTo(const DByteBlock& block, Unit* out)
+{
+    block.widenTo(out);
+}
+
+// How many units from the start of units[0, count) pass: blocks go by the
+// bits that blockFails sets (a bit for each unit that does not pass), and
+// the last units by the block that ends with the text, whose first units
+// are known to pass; a text shorter than a block, unit by unit (unitPasses).
+template <typename Unit, typename BlockFails, typename UnitPasses>
+std::int64_t leadingPassing(const Unit* units, std::int64_t count, BlockFails blockFails,
+                            UnitPasses unitPasses)
+{
+    constexpr std::int64_t size = DUnitBlock::size;
+    std::int64_t n = 0;
+    while (count - n >= size) {
+        const int clear = leadingClear(blockFails(DUnitBlock(units + n)));
+        n += clear;
+        if (clear < size) return n;
+    }
+    const std::int64_t left = count - n;
+    if (left > 0 && count >= size) {
+        const std::int64_t clear =
+            leadingClear(blockFails(DUnitBlock(units + count - size)) >> (size - left));
+        return n + (clear < left ? clear : left);
+    }
+    while (n < count && unitPasses(units[n])) ++n;
+    return n;
+}

@@ -476,22 +476,7 @@ inline unsigned notStandingForThemselves(const DUnitBlock& block)
 // How many units from the start stand for themselves.
 std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
 {
-    std::int64_t n = 0;
-    while (count - n >= DUnitBlock::size) {
-        const int clear = leadingClear(notStandingForThemselves(DUnitBlock(units + n)));
-        n += clear;
-        if (clear < DUnitBlock::size) return n;
-    }
-    // The last units: the block that ends with the run, whose first units
-    // are known to stand for themselves.
-    const std::int64_t left = count - n;
-    if (left > 0 && count >= DUnitBlock::size) {
-        const unsigned others = notStandingForThemselves(DUnitBlock(units + count - DUnitBlock::size));
-        const std::int64_t clear = leadingClear(others >> (DUnitBlock::size - left));
-        return n + (clear < left ? clear : left);
-    }
-    while (n < count && standsForItself(units[n])) ++n;
-    return n;
+    return leadingPassing(units, count, notStandingForThemselves, standsForItself);
 }
 
 }  // namespace
