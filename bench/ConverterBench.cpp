@@ -4,13 +4,18 @@
 // same file, in the same run, as the yardstick. Each run is a child process
 // of its own (the converter ones re-run this program), so that its peak
 // resident memory (ru_maxrss from wait4) is its own; the time is the child's
-// whole life, measured the same way for all three. A figure, not a test:
-// nothing is asserted.
+// whole life, measured the same way for all three, and compared by the
+// median of the runs. Then, when valgrind is installed, each of the three
+// once more under callgrind on the first S MiB of the same text, for the
+// instructions per input byte, which a busy machine does not disturb. A
+// figure, not a test: nothing is asserted.
 //
-//   osv_converter_bench [--repetitions N] [--mebibytes M]
+//   osv_converter_bench [--repetitions N] [--mebibytes M] [--slice-mebibytes S]
+//   osv_converter_bench --write-input FILE [--mebibytes M]   (the text alone, for a profiler)
 //
-// The input (M MiB, default 100) is generated into a fresh temporary folder,
-// which also takes the output spilled past 16 MiB, and is removed at the end.
+// The input (M MiB, default 100; S default 4) is generated into a fresh
+// temporary folder, which also takes the output spilled past 16 MiB, and is
+// removed at the end.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -263,7 +268,33 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
+// The instructions that callgrind counts for argv, or -1 without valgrind.
+double instructions(const std::string& folder, const std::vector<std::string>& argv)
+{
+    const std::string profile = folder + "/callgrind.out";
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile};
+    command.insert(command.end(), argv.begin(), argv.end());
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int savedError = dup(STDERR_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    const Run run = spawn(command, true);
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+    close(quiet);
+    if (!run.ok) return -1;
+    double total = -1;
+    if (FILE* in = std::fopen(profile.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, in)) {
+            if (std::strncmp(line, "totals:", 7) == 0) total = std::strtod(line + 7, nullptr);
+        }
+        std::fclose(in);
+    }
+    std::remove(profile.c_str());
+    return total;
+}
+
+int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes, std::uint64_t sliceMebibytes)
 {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/osv-converter-bench-XXXXXX";
@@ -286,16 +317,29 @@ int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
     }
     warmUp(input);
 
+    const std::string slice = folder + "/slice.txt";
+    const std::uint64_t sliceSize = std::min(sliceMebibytes, mebibytes) << 20;
+    if (!writeInput(slice, sliceSize)) {
+        std::perror("writing the slice");
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
+
+    // The command of each job; its input comes last.
     std::vector<Job> jobs = {
-        {"iconv UTF-8 -> UTF-16LE", {"iconv", "-f", "UTF-8", "-t", "UTF-16LE", input}, true, {}},
-        {"converter, code 0 (HTML)", {self, "--convert", "0", input}, false, {}},
-        {"converter, code 107 (UTF-8)", {self, "--convert", "107", input}, false, {}},
+        {"iconv UTF-8 -> UTF-16LE", {"iconv", "-f", "UTF-8", "-t", "UTF-16LE"}, true, {}},
+        {"converter, code 0 (HTML)", {self, "--convert", "0"}, false, {}},
+        {"converter, code 107 (UTF-8)", {self, "--convert", "107"}, false, {}},
+    };
+    auto on = [](std::vector<std::string> argv, const std::string& file) {
+        argv.push_back(file);
+        return argv;
     };
     const Run idle = spawn({self, "--idle"}, false);
     // Interleaved, so that a slower moment of the machine touches all alike.
     for (int r = 0; r < repetitions; ++r) {
         for (Job& job : jobs) {
-            job.runs.push_back(spawn(job.argv, job.discardOutput));
+            job.runs.push_back(spawn(on(job.argv, input), job.discardOutput));
             if (!job.runs.back().ok) {
                 std::fprintf(stderr, "%s failed\n", job.label);
                 std::filesystem::remove_all(folder);
@@ -303,6 +347,8 @@ int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
             }
         }
     }
+    std::vector<double> perByte;
+    for (const Job& job : jobs) perByte.push_back(instructions(folder, on(job.argv, slice)) / sliceSize);
     std::filesystem::remove_all(folder);
 
     const double megabytes = static_cast<double>(size) / 1e6;
@@ -316,8 +362,8 @@ int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
     std::printf(
         "%d runs each, interleaved; MB = 10^6 bytes of input; time = the child process's whole life\n",
         repetitions);
-    std::printf("%-28s %10s %10s %12s %14s %14s\n", "", "best MB/s", "med. MB/s", "vs iconv", "output bytes",
-                "peak RSS MiB");
+    std::printf("%-28s %10s %10s %14s %14s %14s\n", "", "best MB/s", "med. MB/s", "time / iconv's",
+                "output bytes", "peak RSS MiB");
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         long peak = 0;
         for (const Run& run : jobs[j].runs) peak = std::max(peak, run.peakKiB);
@@ -325,8 +371,16 @@ int runAll(const std::string& self, int repetitions, std::uint64_t mebibytes)
         if (!jobs[j].discardOutput)
             std::snprintf(output, sizeof output, "%llu",
                           static_cast<unsigned long long>(jobs[j].runs[0].outputBytes));
-        std::printf("%-28s %10.1f %10.1f %11.3fx %14s %14.1f\n", jobs[j].label, best[j], med[j],
-                    best[j] / best[0], output, static_cast<double>(peak) / 1024.0);
+        std::printf("%-28s %10.1f %10.1f %13.3fx %14s %14.1f\n", jobs[j].label, best[j], med[j],
+                    med[0] / med[j], output, static_cast<double>(peak) / 1024.0);
+    }
+    if (perByte[0] > 0) {
+        std::printf("instructions per input byte (callgrind, %llu MiB of the same text):\n",
+                    static_cast<unsigned long long>(sliceSize >> 20));
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+            std::printf("%-28s %10.1f %13.3fx\n", jobs[j].label, perByte[j], perByte[j] / perByte[0]);
+    } else {
+        std::printf("no valgrind: instructions per byte not measured\n");
     }
     std::printf("(an idle child of this program peaks at %.1f MiB)\n",
                 static_cast<double>(idle.peakKiB) / 1024.0);
@@ -340,26 +394,35 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--convert") == 0) {
         return convertInChild(static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10)), argv[3]);
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--write-input") == 0) {
+        const std::uint64_t mebibytes =
+            argc == 5 && std::strcmp(argv[3], "--mebibytes") == 0 ? std::max(1, std::atoi(argv[4])) : 100;
+        return writeInput(argv[2], mebibytes << 20) ? 0 : 1;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--idle") == 0) {
         std::printf("0\n");
         return 0;
     }
     int repetitions = 3;
     std::uint64_t mebibytes = 100;
+    std::uint64_t sliceMebibytes = 4;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--repetitions") == 0) repetitions = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--mebibytes") == 0) mebibytes = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--slice-mebibytes") == 0)
+            sliceMebibytes = std::max(1, std::atoi(argv[i + 1]));
         else {
-            std::fprintf(stderr, "usage: %s [--repetitions N] [--mebibytes M]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--repetitions N] [--mebibytes M] [--slice-mebibytes S]\n",
+                         argv[0]);
             return 2;
         }
     }
     if (argc % 2 == 0) {
-        std::fprintf(stderr, "usage: %s [--repetitions N] [--mebibytes M]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--repetitions N] [--mebibytes M] [--slice-mebibytes S]\n", argv[0]);
         return 2;
     }
     // /proc/self/exe: the children run this very program.
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    return runAll(error ? argv[0] : self, repetitions, mebibytes);
+    return runAll(error ? argv[0] : self, repetitions, mebibytes, sliceMebibytes);
 }

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "engine/OutputFormatCodes.h"
+#include "text/DWideString.h"
 #include "text/Surrogates.h"
+#include "text/UnitBlocks.h"
 #include "text/UnicodeConversion.h"
 
 namespace {
@@ -21,6 +23,22 @@ constexpr WCHAR cp1252C1[32] = {
 inline WCHAR mapC1(WCHAR c)
 {
     return (c >= 0x80 && c <= 0x9F) ? cp1252C1[c - 0x80] : c;
+}
+
+// Units that reach the writer unchanged and alone: not LF, not the C1
+// range, not a surrogate.
+constexpr bool passesAsItIs(unsigned c)
+{
+    return c != '\n' && (c < 0x80 || c > 0x9F) && (c < 0xD800 || c > 0xDFFF);
+}
+
+// How many units from the start pass as they are.
+std::int64_t runLength(const WCHAR* units, std::int64_t count)
+{
+    auto mapped = [](const DUnitBlock& block) {
+        return (block.equal('\n') | block.within(0x80, 0x9F) | block.within(0xD800, 0xDFFF)).bits();
+    };
+    return leadingPassing(units, count, mapped, passesAsItIs);
 }
 
 // Text is decoded a piece at a time, so that a long text never needs a
@@ -209,7 +227,6 @@ void CConversionFormatter::resetState()
     m_currentFormat = CharFormat{};
     m_pendingFormat = CharFormat{};
     m_lineState = LineState::lineStart;
-    m_textScratch.remove(0, m_textScratch.length());
 }
 
 void CConversionFormatter::startDocument(bool withPrologue)
@@ -242,17 +259,15 @@ void CConversionFormatter::addText(const char* bytes, std::int64_t length)
 {
     if (bytes == nullptr) length = 0;
     if (length < 0) length = static_cast<std::int64_t>(std::strlen(bytes));
+    // Decoded where the writers read it: a piece on the stack.
     WCHAR piece[pieceUnits];
     do {
         std::int64_t consumed = 0;
         const std::int64_t count = decodePiece(bytes, length, piece, &consumed);
-        m_textScratch.remove(0, m_textScratch.length());
-        appendUnits(m_textScratch, piece, count);
-        addWideText(m_textScratch.text(), count);
+        addWideText(piece, count);
         bytes += consumed;
         length -= consumed;
     } while (length > 0);
-    m_textScratch.remove(0, m_textScratch.length());
 }
 
 void CConversionFormatter::addWideText(const WCHAR* units, std::int64_t count)
@@ -275,7 +290,13 @@ void CConversionFormatter::writeUnits(const WCHAR* units, std::int64_t count)
             continue;
         }
         beforeText();
-        if (startsSurrogatePair(units, i, count)) {
+        // Once beforeText has done its work, it does nothing until the next
+        // run: the units the writer gets as they are go as one run.
+        const std::int64_t run = runLength(units + i, count - i);
+        if (run > 0) {
+            m_currentWriter->writeRun(units + i, run);
+            i += run - 1;
+        } else if (startsSurrogatePair(units, i, count)) {
             // The writers get characters above U+FFFF whole.
             m_currentWriter->writeSurrogatePair(c, units[i + 1]);
             ++i;

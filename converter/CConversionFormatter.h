@@ -9,7 +9,6 @@
 #include "io/CWriterToString_Deprecated.h"
 #include "platform/Platform.h"
 #include "text/DStringList.h"
-#include "text/DWideString.h"
 #include "text/DWideStringList.h"
 #include "writers/CAnsiTextWriter.h"
 #include "writers/CFpmlTextWriter.h"
@@ -130,5 +129,4 @@ private:
     CUnformattedHtmlWriter m_unformattedHtmlWriter;
     CAnsiTextWriter m_ansiWriter;
     CXmlTextWriter m_xmlWriter;
-    DWideString m_textScratch;
 };

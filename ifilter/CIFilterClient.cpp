@@ -15,6 +15,7 @@
 #include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
+#include "text/UnitBlocks.h"
 #include "text/Utf8Encoder.h"
 
 namespace {
@@ -48,6 +49,18 @@ HRESULT WINAPI loadIFilterInHost(LPCWSTR path, IUnknown*, void** filter)
 bool isHighSurrogate(WCHAR unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool hasNulUnit(const WCHAR* units, ULONG count)
+{
+    ULONG i = 0;
+    for (; count - i >= DUnitBlock::size; i += DUnitBlock::size) {
+        if (DUnitBlock(units + i).equal(0).bits() != 0) return true;
+    }
+    for (; i < count; ++i) {
+        if (units[i] == 0) return true;
+    }
+    return false;
 }
 
 void logDeliveredText(const WCHAR* buffer, ULONG count)
@@ -241,16 +254,20 @@ bool CIFilterClient::parse()
 
 void CIFilterClient::readChunkText()
 {
-    // Room for the piece, a high surrogate held back from the piece before,
-    // and the NUL.
-    WCHAR buffer[textBufferUnits];
+    // The filter's buffer, after one unit for a high surrogate held back
+    // from the piece before; a piece with NUL units is copied without them.
+    WCHAR storage[1 + textBufferUnits];
+    WCHAR* const buffer = storage + 1;
     WCHAR piece[textUnitsOffered + 2];
     bool holding = false;
     WCHAR held = 0;
     // On the stack: a conversion of a whole piece never needs the heap.
     DInlineString<5 * (textUnitsOffered + 1) + 16> utf8;
     for (;;) {
-        std::memset(buffer, 0, sizeof buffer);
+        // What the filter does not write of the units offered reads as NUL,
+        // and so does the unit after them. Only the log reads further.
+        const std::size_t cleared = isLogEnabled() ? textBufferUnits : textUnitsOffered + 1;
+        std::memset(buffer, 0, cleared * sizeof(WCHAR));
         ULONG count = textUnitsOffered;
         IFilter* const filter = m_filter;
         HRESULT result = E_FAIL;
@@ -263,19 +280,29 @@ void CIFilterClient::readChunkText()
         }
         // A filter may claim more than it was offered; never read past that.
         if (count > textUnitsOffered) count = textUnitsOffered;
-        int n = 0;
-        if (holding) piece[n++] = held;
+        const WCHAR* text = buffer;
+        int n = static_cast<int>(count);
+        if (holding) {
+            storage[0] = held;
+            text = storage;
+            ++n;
+        }
         holding = false;
         // NUL units carry no text: drop them wherever they stand.
-        for (ULONG i = 0; i < count; ++i) {
-            if (buffer[i] != 0) piece[n++] = buffer[i];
+        if (hasNulUnit(buffer, count)) {
+            int kept = 0;
+            for (int i = 0; i < n; ++i) {
+                if (text[i] != 0) piece[kept++] = text[i];
+            }
+            text = piece;
+            n = kept;
         }
         // A pair split between pieces is joined again with the next piece.
-        if (n > 0 && isHighSurrogate(piece[n - 1])) {
-            held = piece[--n];
+        if (n > 0 && isHighSurrogate(text[n - 1])) {
+            held = text[--n];
             holding = true;
         }
-        utf8.assignUtf16(piece, n);
+        utf8.assignUtf16(text, n);
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
         if (isLogEnabled()) logDeliveredText(buffer, count);
     }

@@ -13,6 +13,10 @@ public:
 
     virtual bool isFileOpen() const { return m_fileStream.isOpen(); }
 
+protected:
+    // A request as large as the buffer goes straight to the file.
+    std::int64_t readStraight(char* dst, std::int64_t n) override { return readAround(dst, n); }
+
 private:
     CFileInputStream m_fileStream;
 };

@@ -1,5 +1,7 @@
 #include "io/CInputStreamBuffer.h"
 
+#include <cstdint>
+
 #include "io/DFileException.h"
 #include "text/DInlineString.h"
 
@@ -51,6 +53,29 @@ bool CInputStreamBuffer::fill()
     }
     m_nextPos = m_stream.getPosition() + m_end;
     return true;
+}
+
+std::int64_t CInputStreamBuffer::readAround(char* dst, std::int64_t n)
+{
+    if (m_eof) return 0;
+    m_bufferStart = m_nextPos;
+    m_cursor = 0;
+    m_end = 0;
+    m_lastFill = 0;
+    const std::int64_t size = m_stream.getSize();
+    if (m_nextPos >= size) return 0;
+    std::int64_t want = n < INT32_MAX ? n : INT32_MAX;
+    if (want > size - m_nextPos) want = size - m_nextPos;
+    m_stream.seek(m_nextPos);
+    const std::int32_t got = m_stream.read(dst, want);
+    m_streamProgress = m_stream.getPermille(1000);
+    if (got <= 0 || got > want) {
+        m_eof = true;
+        return 0;
+    }
+    m_nextPos = m_stream.getPosition() + got;
+    m_bufferStart = m_nextPos;
+    return got;
 }
 
 bool CInputStreamBuffer::seek(std::int64_t position)

@@ -24,6 +24,11 @@ public:
     std::int32_t streamProgress() const { return m_streamProgress; }
     oslInputStreamReader& stream() { return m_stream; }
 
+protected:
+    // As fill, but into dst and for up to n bytes: the count, 0 at the end.
+    // The buffer is left empty at the source position after them.
+    std::int64_t readAround(char* dst, std::int64_t n);
+
 private:
     bool m_eof = false;
     bool m_closeWhenDone = false;

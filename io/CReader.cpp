@@ -18,6 +18,16 @@ std::int32_t CReader::read(void* dst, std::int64_t n)
     char* out = static_cast<char*>(dst);
     std::int64_t copied = 0;
     while (n > 0) {
+        if (m_cursor >= m_end && m_buffer != nullptr && n >= m_capacity) {
+            const std::int64_t got = readStraight(out, n);
+            if (got == 0) break;
+            if (got > 0) {
+                out += got;
+                n -= got;
+                copied += got;
+                continue;
+            }
+        }
         if (m_cursor >= m_end && !fill()) break;
         const std::int64_t available = m_end - m_cursor;
         const std::int64_t piece = n < available ? n : available;
@@ -28,6 +38,11 @@ std::int32_t CReader::read(void* dst, std::int64_t n)
         copied += piece;
     }
     return static_cast<std::int32_t>(copied);
+}
+
+std::int64_t CReader::readStraight(char*, std::int64_t)
+{
+    return -1;
 }
 
 void CReader::setData(const char* data, std::int64_t n)

@@ -30,6 +30,11 @@ public:
     std::int64_t end() const { return m_end; }
 
 protected:
+    // Reads up to n bytes from the source straight into dst, past the used
+    // up buffer, for a request at least as large as the buffer: the count,
+    // 0 at the end, or -1 where the reader reads only through its buffer.
+    virtual std::int64_t readStraight(char* dst, std::int64_t n);
+
     std::int64_t m_cursor = 0;
     std::int64_t m_end = 0;
 };

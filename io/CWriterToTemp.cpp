@@ -1,5 +1,6 @@
 #include "io/CWriterToTemp.h"
 
+#include <cstdint>
 #include <new>
 
 #include "diag/Logging.h"
@@ -7,7 +8,11 @@
 
 namespace {
 constexpr int copyPiece = 1024;
-constexpr std::int64_t fileReaderBuffer = 2048;
+// The spill writer's block: one read of the file for each block written.
+constexpr std::int64_t fileReaderBuffer = 65536;
+// A chunk of the memory stage: a block of it goes whole into a chunk.
+constexpr std::int32_t stageBlock = 8192;
+constexpr std::int64_t noStageLimit = INT64_MAX;
 }  // namespace
 
 std::atomic<std::int64_t> CWriterToTemp::s_startingSpillThreshold{initialSpillThreshold};
@@ -28,6 +33,8 @@ CWriterToTemp::CWriterToTemp()
       m_memoryLimit(memoryLimitFactor * m_spillThreshold)
 {
     setBufferSize(0);
+    stageWrites(stageBlock);
+    placeStageLimit();
 }
 
 CWriterToTemp::~CWriterToTemp()
@@ -64,6 +71,21 @@ void CWriterToTemp::writeRaw(const char* bytes, std::int32_t length)
     m_target->write(bytes, length);
     m_bytesWritten = grown;
     checkTarget();
+    placeStageLimit();
+}
+
+void CWriterToTemp::placeStageLimit()
+{
+    // Lost output takes nothing, staged or not; in memory, the write that
+    // starts at the spill threshold tries to spill.
+    if (m_incomplete || m_finished) {
+        setStageLimit(0);
+    } else if (m_target == &m_memoryStage) {
+        const std::int64_t left = m_spillThreshold - m_bytesWritten;
+        setStageLimit(left > 0 ? left : 0);
+    } else {
+        setStageLimit(noStageLimit);
+    }
 }
 
 void CWriterToTemp::checkTarget()
@@ -78,6 +100,7 @@ void CWriterToTemp::checkTarget()
 void CWriterToTemp::loseOutput(const char* why)
 {
     m_incomplete = true;
+    placeStageLimit();
     logLine(why);
 }
 
@@ -110,7 +133,9 @@ bool CWriterToTemp::spill()
 CReader* CWriterToTemp::finishAndGetReader()
 {
     if (m_finished) return m_reader;
+    deliverStage();
     m_finished = true;
+    placeStageLimit();
     if (!m_incomplete) {
         // The file stays open: the reader reads it through the same handle.
         m_target->deliverStaged();
@@ -136,6 +161,9 @@ CReader* CWriterToTemp::finishAndGetReader()
 
 void CWriterToTemp::reset()
 {
+    // Staged bytes would have been written: they count for the earlier passes.
+    m_bytesOfEarlierPasses += stagedLength();
+    dropStage();
     // The reader goes first: it reads the spill file through the writer's handle.
     dropOwnedReader();
     m_memoryStage.emptyStore();
@@ -149,4 +177,5 @@ void CWriterToTemp::reset()
     m_bytesWritten = 0;
     m_finished = false;
     m_incomplete = false;
+    placeStageLimit();
 }

@@ -2,6 +2,9 @@
 // file once it grows past the spill threshold. Output it cannot keep (memory
 // short, the temporary file not written, too much for memory without a
 // file) makes it incomplete: it takes nothing more and hands out no reader.
+// It stages its writes: the spill threshold and the memory limit still fall
+// on the first write that starts at or past them, as if every write came
+// on its own.
 #pragma once
 
 #include <atomic>
@@ -40,7 +43,8 @@ public:
     const char* spillFileName() const;
     std::int64_t spillThreshold() const { return m_spillThreshold; }
     std::int64_t memoryLimit() const { return m_memoryLimit; }
-    std::int64_t bytesWritten() const { return m_bytesWritten; }
+    // Staged bytes count as written.
+    std::int64_t bytesWritten() const { return m_bytesWritten + stagedLength(); }
     std::int64_t bytesOfEarlierPasses() const { return m_bytesOfEarlierPasses; }
     const CWriterToMem& memoryStage() const { return m_memoryStage; }
 
@@ -50,6 +54,8 @@ private:
     // Marks the output incomplete when the current target lost bytes.
     void checkTarget();
     void loseOutput(const char* why);
+    // How far writes may be staged from the bytes written so far.
+    void placeStageLimit();
 
     CWriterToMem m_memoryStage;
     CWriterToFile* m_spillWriter = nullptr;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-ChunkStore::ChunkStore() : m_chunks(32, nullptr, false, false), m_tail(1023) {}
+// The tail has room for a chunk less one byte and a block just short of a
+// chunk after it, so it never grows while bytes are appended.
+ChunkStore::ChunkStore() : m_chunks(32, nullptr, false, false), m_tail(2 * chunkSize - 1) {}
 
 bool ChunkStore::pushChunk(const char* bytes)
 {

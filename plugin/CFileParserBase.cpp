@@ -15,12 +15,19 @@ namespace {
 constexpr std::int32_t beginCounter = -1;
 
 template <typename T>
-T* allocateArray(std::size_t count)
+T* allocateUncleared(std::size_t count)
 {
     void* block = heapAllocate(sizeof(T) * count);
     if (block == nullptr) throw std::bad_alloc();
-    std::memset(block, 0, sizeof(T) * count);
     return static_cast<T*>(block);
+}
+
+template <typename T>
+T* allocateArray(std::size_t count)
+{
+    T* block = allocateUncleared<T>(count);
+    std::memset(block, 0, sizeof(T) * count);
+    return block;
 }
 
 void freeTables(AuxTables& tables)
@@ -101,7 +108,8 @@ void CFileParserBase::begin(const InputStreamRecord* input, const char* typeName
 {
     m_magic = magicNumber;
     m_blockCounter = beginCounter;
-    if (m_cache.buffer == nullptr) m_cache.buffer = allocateArray<char>(cacheCapacity);
+    // Only the bytes of a cached block are ever read: no need to clear it.
+    if (m_cache.buffer == nullptr) m_cache.buffer = allocateUncleared<char>(cacheCapacity);
     m_cache.capacity = cacheCapacity;
     m_cache.count = 0;
     copyText(m_typeName, typeName, sizeof m_typeName);

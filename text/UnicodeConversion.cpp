@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "text/UnitBlocks.h"
 #include "text/Utf8Encoder.h"
 
 namespace {
@@ -28,6 +29,11 @@ int trailingBytes(unsigned char lead)
     return 5;
 }
 
+bool isContinuation(unsigned char byte, unsigned char low, unsigned char high)
+{
+    return byte >= low && byte <= high;
+}
+
 // What accumulating value * 64 + byte adds for the marks of each length.
 constexpr std::uint32_t accumulatedMarks[4] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u};
 
@@ -49,6 +55,37 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
     }
 }
 
+// ASCII runs go sixteen units at a time while the target has room for a
+// whole block; nothing is written past the units converted. Fewer than
+// sixteen units before the end of the source go as the block that ends
+// with it, when that block is ASCII: its first units were converted one
+// for one already, and the same units are written over them again.
+template <typename Block, typename From, typename To>
+void copyAsciiBlocks(const From* start, const From*& source, const From* sourceEnd, To*& target,
+                     const To* targetEnd)
+{
+    constexpr std::ptrdiff_t size = Block::size;
+    while (sourceEnd - source >= size && targetEnd - target >= size) {
+        const Block block(source);
+        const int n = leadingClear(nonAsciiBits(block));
+        if (n == size) {
+            copyBlockTo(block, target);
+        } else {
+            for (int k = 0; k < n; ++k) target[k] = static_cast<To>(source[k]);
+        }
+        source += n;
+        target += n;
+        if (n < size) return;
+    }
+    const std::ptrdiff_t left = sourceEnd - source;
+    if (left == 0 || sourceEnd - start < size || targetEnd - target < left) return;
+    const Block last(sourceEnd - size);
+    if (nonAsciiBits(last) != 0) return;
+    copyBlockTo(last, target + left - size);
+    source = sourceEnd;
+    target += left;
+}
+
 }  // namespace
 
 ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sourceEnd, char** targetCursor,
@@ -58,6 +95,17 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     char* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < sourceEnd) {
+        copyAsciiBlocks<DUnitBlock>(*sourceCursor, source, sourceEnd, target, targetEnd);
+        if (source == sourceEnd) break;
+        // A unit that is no surrogate goes at once when it fits; the rest
+        // (surrogates, too little room) takes the general way below.
+        const std::uint32_t unit = static_cast<std::uint16_t>(*source);
+        if ((unit < highSurrogateFirst || unit > lowSurrogateLast) &&
+            targetEnd - target >= utf8Length(unit)) {
+            target += encodeUtf8(unit, target);
+            ++source;
+            continue;
+        }
         const WCHAR* start = source;
         std::uint32_t ch = static_cast<std::uint16_t>(*source++);
         if (ch >= highSurrogateFirst && ch <= highSurrogateLast) {
@@ -92,6 +140,32 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     WCHAR* target = *targetCursor;
     ConversionResult result = conversionOk;
     while (source < end) {
+        copyAsciiBlocks<DByteBlock>(reinterpret_cast<const unsigned char*>(*sourceCursor), source, end,
+                                    target, targetEnd);
+        if (source == end) break;
+        // Well-formed sequences of one to three bytes with room for their
+        // unit go at once; everything else takes the general way below,
+        // which also gives every failure its result.
+        const unsigned char lead = *source;
+        if (lead < 0x80 && target < targetEnd) {
+            *target++ = lead;
+            ++source;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && end - source >= 2 && target < targetEnd &&
+            isContinuation(source[1], 0x80, 0xBF)) {
+            *target++ = static_cast<WCHAR>(((lead & 0x1Fu) << 6) | (source[1] & 0x3Fu));
+            source += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead <= 0xEF && end - source >= 3 && target < targetEnd &&
+            isContinuation(source[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+            isContinuation(source[2], 0x80, 0xBF)) {
+            *target++ =
+                static_cast<WCHAR>(((lead & 0x0Fu) << 12) | ((source[1] & 0x3Fu) << 6) | (source[2] & 0x3Fu));
+            source += 3;
+            continue;
+        }
         const int trailing = trailingBytes(*source);
         // A lead byte that can never start a character is ill-formed wherever
         // it stands; only a possible sequence can be cut by the end.

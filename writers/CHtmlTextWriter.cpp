@@ -4,6 +4,7 @@
 
 #include "text/NumberText.h"
 #include "text/Surrogates.h"
+#include "text/UnitBlocks.h"
 
 const char CHtmlTextWriter::styleSheet[] =
     "<style>\r\n\tp.std   { margin-top: 0; margin-bottom: 0; border: 0 0 0 0; }\r\n</style>\r\n";
@@ -453,6 +454,70 @@ void CHtmlTextWriter::writeChar(WCHAR c)
         return;
     }
     putHtmlCharReference(c);
+}
+
+namespace {
+
+// Printable ASCII but the markup characters: what writeChar writes as its
+// byte (so do CR and LF, which are rare enough to go to writeChar).
+constexpr bool standsForItself(std::uint32_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>';
+}
+
+// The same for a block of sixteen units: the units that do not.
+inline unsigned notStandingForThemselves(const DUnitBlock& block)
+{
+    return (~block.within(0x20, 0x7E) | block.equal('"') | block.equal('&') | block.equal('<') |
+            block.equal('>'))
+        .bits();
+}
+
+// How many units from the start stand for themselves.
+std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
+{
+    return leadingPassing(units, count, notStandingForThemselves, standsForItself);
+}
+
+}  // namespace
+
+void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    while (count > 0) {
+        std::int64_t plain = selfStandingLength(units, count);
+        count -= plain;
+        while (plain > 0) {
+            std::int64_t take = stagingRoom(plain);
+            if (take > plain) take = plain;
+            if (take == 0) {
+                putByte(static_cast<char>(*units++));
+                --plain;
+                continue;
+            }
+            char* const at = sink()->cursor();
+            std::int64_t k = 0;
+            for (; take - k >= DUnitBlock::size; k += DUnitBlock::size)
+                DUnitBlock(units + k).narrowTo(at + k);
+            // The last units as a whole block: the one that ends with them,
+            // over bytes just written, or one that reaches past them into
+            // the run and the staging buffer, whose bytes past the cursor
+            // are no output yet.
+            if (k < take && take >= DUnitBlock::size) {
+                DUnitBlock(units + take - DUnitBlock::size).narrowTo(at + take - DUnitBlock::size);
+            } else if (k < take && plain + count >= DUnitBlock::size && sink()->room() >= DUnitBlock::size) {
+                DUnitBlock(units).narrowTo(at);
+            } else {
+                for (; k < take; ++k) at[k] = static_cast<char>(units[k]);
+            }
+            sink()->advance(take);
+            units += take;
+            plain -= take;
+        }
+        if (count > 0) {
+            writeChar(*units++);
+            --count;
+        }
+    }
 }
 
 void CHtmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

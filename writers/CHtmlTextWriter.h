@@ -45,6 +45,9 @@ public:
     void writeHtmlRaw(const char* text) override;
     void writeHtmlHead(const char* head, const char* more) override;
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
+    // Units that stand for themselves are copied, the others go to writeChar
+    // (the variant writer's too, which writes those units the same way).
+    void writeRun(const WCHAR* units, std::int64_t count) override;
 
     // Set by the owner when it selects this writer; acts like preformatted.
     void setPlainWhitespace(bool plain) { m_plainWhitespace = plain; }

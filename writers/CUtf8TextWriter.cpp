@@ -1,6 +1,7 @@
 #include "writers/CUtf8TextWriter.h"
 
 #include "text/Surrogates.h"
+#include "text/UnitBlocks.h"
 #include "text/Utf8Encoder.h"
 
 void CUtf8TextWriter::writeChar(WCHAR c)
@@ -18,6 +19,69 @@ void CUtf8TextWriter::writeChar(WCHAR c)
     if (isSurrogate(c)) c = static_cast<WCHAR>(replacementCharacter);
     char bytes[4];
     put(bytes, encodeUtf8(c, bytes));
+}
+
+namespace {
+
+// writeChar's bytes for each unit, at out (room for three bytes a unit);
+// where they end. ASCII goes sixteen units at a time; the last units of an
+// ASCII stretch as the block that ends with the run, written over the
+// bytes of its first units again.
+char* encodeRun(const WCHAR* units, std::int64_t count, char* out)
+{
+    std::int64_t i = 0;
+    while (i < count) {
+        while (count - i >= DUnitBlock::size) {
+            const DUnitBlock block(units + i);
+            const int n = leadingClear(block.nonAscii().bits());
+            block.narrowTo(out);
+            out += n;
+            i += n;
+            if (n < DUnitBlock::size) break;
+        }
+        if (count - i < DUnitBlock::size && count >= DUnitBlock::size && i < count) {
+            const DUnitBlock last(units + count - DUnitBlock::size);
+            if (last.nonAscii().bits() == 0) {
+                last.narrowTo(out - (DUnitBlock::size - (count - i)));
+                return out + (count - i);
+            }
+        }
+        if (i == count) break;
+        std::uint32_t c = units[i++];
+        if (c == 0xA0) {
+            *out++ = ' ';
+        } else {
+            if (isSurrogate(c)) c = replacementCharacter;
+            out += encodeUtf8(c, out);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void CUtf8TextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    // At most three bytes a unit; where the sink has no room, unit by unit.
+    while (count > 0) {
+        std::int64_t take = stagingRoom(3 * count) / 3;
+        if (take > count) take = count;
+        if (take == 0) {
+            CUtf8TextWriter::writeChar(*units++);
+            --count;
+            continue;
+        }
+        char* const at = sink()->cursor();
+        sink()->advance(encodeRun(units, take, at) - at);
+        units += take;
+        count -= take;
+    }
+}
+
+void CUtf8TextWriter::lineBreak()
+{
+    putByte('\r');
+    putByte('\n');
 }
 
 void CUtf8TextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

@@ -259,3 +259,8 @@ void ITextWriter::writeSurrogatePair(WCHAR, WCHAR)
 {
     writeChar(static_cast<WCHAR>(replacementCharacter));
 }
+
+void ITextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; ++i) writeChar(units[i]);
+}

@@ -67,6 +67,10 @@ public:
     // before it calls the writer, so writeChar sees a surrogate unit only
     // when it stands alone. The default writes U+FFFD through writeChar.
     virtual void writeSurrogatePair(WCHAR high, WCHAR low);
+    // A run of units that the owner passes on as they are: no LF, no unit
+    // of the C1 range, no surrogate. The default is writeChar for each; a
+    // writer that takes runs whole writes the same bytes.
+    virtual void writeRun(const WCHAR* units, std::int64_t count);
 
     void setSink(CWriter* sink) { m_sink = sink; }
     CWriter* sink() const { return m_sink; }
@@ -101,6 +105,13 @@ protected:
     // The reference to a character in HTML text: a lone surrogate or a
     // noncharacter, which HTML parsers reject, becomes U+FFFD.
     void putHtmlCharReference(std::uint32_t c);
+    // Room in the sink's staging buffer to encode into: wanted bytes, or as
+    // many as the sink can give there (0: write byte by byte).
+    std::int64_t stagingRoom(std::int64_t wanted)
+    {
+        if (m_sink->room() < wanted) m_sink->makeRoom(wanted);
+        return m_sink->room();
+    }
 
 private:
     CWriter* m_sink = nullptr;

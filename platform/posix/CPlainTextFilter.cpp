@@ -9,6 +9,7 @@
 #include <new>
 
 #include "FilesCommon.h"
+#include "text/UnitBlocks.h"
 
 namespace {
 
@@ -226,6 +227,92 @@ void CPlainTextFilter::takeChunkUnit(WCHAR unit)
     }
 }
 
+bool CPlainTextFilter::takeTextUnit()
+{
+    if (m_atLineStart) {
+        if (m_emptyLineSeen && m_chunkHasText) return false;
+        m_atLineStart = false;
+        m_emptyLineSeen = false;
+    }
+    m_chunkHasText = true;
+    return true;
+}
+
+ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
+{
+    if (m_encoding != utf8 || m_chunkDone || m_pendingPosition != m_pendingCount || m_aheadCount != 0)
+        return count;
+    const unsigned char* const b = m_bytes;
+    std::size_t at = m_begin;
+    // The unit by unit path refills when a character starts fewer than four
+    // bytes before the end: such characters are left to it.
+    while (count < room && at + 4 <= m_end) {
+        const unsigned char lead = b[at];
+        if (lead == lineFeed) {
+            if (m_atLineStart) m_emptyLineSeen = true;
+            m_atLineStart = true;
+            m_chunkHasText = true;
+            out[count++] = lineFeed;
+            ++at;
+            count = takeAsciiBlocks(out, count, room, at);
+            continue;
+        }
+        std::uint32_t code;
+        std::size_t length;
+        if (lead < 0x80) {
+            if (lead == carriageReturn) break;
+            code = lead;
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF && isContinuation(b[at + 1])) {
+            code = ((lead & 0x1Fu) << 6) | (b[at + 1] & 0x3Fu);
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF &&
+                   isContinuation(b[at + 1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+                   isContinuation(b[at + 2])) {
+            code = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
+            length = 3;
+        } else {
+            break;
+        }
+        if (!takeTextUnit()) break;
+        out[count++] = static_cast<WCHAR>(code);
+        at += length;
+        if (length != 1) continue;
+        count = takeAsciiBlocks(out, count, room, at);
+    }
+    m_begin = at;
+    return count;
+}
+
+ULONG CPlainTextFilter::takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at)
+{
+    const unsigned char* const b = m_bytes;
+    // A whole block is stored each time; what lies past the units taken is
+    // cleared before GetText returns.
+    while (room - count >= DByteBlock::size && at + DByteBlock::size + 3 <= m_end) {
+        // After an empty line the next unit may start the next chunk.
+        if (m_atLineStart && m_emptyLineSeen) break;
+        const DByteBlock block(b + at);
+        const unsigned feeds = block.equalBits(lineFeed);
+        // A LF at a line start completes an empty line: the unit after it
+        // goes the unit by unit way.
+        const unsigned emptyLines = feeds & ((feeds << 1) | (m_atLineStart ? 1u : 0u));
+        const int n = leadingClear(block.nonAsciiOr(carriageReturn, carriageReturn) | (emptyLines << 1));
+        block.widenTo(out + count);
+        if (count + DByteBlock::size > m_storedTo) m_storedTo = count + DByteBlock::size;
+        if (n > 0) {
+            const unsigned last = 1u << (n - 1);
+            m_atLineStart = (feeds & last) != 0;
+            m_emptyLineSeen = (emptyLines & last) != 0;
+            m_chunkHasText = true;
+        }
+        count += static_cast<ULONG>(n);
+        at += static_cast<std::size_t>(n);
+        if (n < DByteBlock::size) break;
+    }
+    return count;
+}
+
 HRESULT CPlainTextFilter::GetChunk(STAT_CHUNK* pStat)
 {
     if (pStat == nullptr) return E_INVALIDARG;
@@ -267,12 +354,15 @@ HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (!m_inChunk) return FILTER_E_NO_MORE_TEXT;
     ULONG count = 0;
     WCHAR unit;
-    while (count < room && chunkUnitAvailable(unit)) {
+    m_storedTo = 0;
+    while ((count = takeDirectly(awcBuffer, count, room)) < room && chunkUnitAvailable(unit)) {
         // A pair is not split across pieces unless the piece has room for one unit only.
         if (isHighSurrogate(unit) && count + 1 == room && count > 0) break;
         takeChunkUnit(unit);
         awcBuffer[count++] = unit;
     }
+    // Units stored by whole blocks past those taken are not the caller's.
+    for (ULONG i = count; i < m_storedTo; ++i) awcBuffer[i] = 0;
     if (m_readFailed) return FILTER_E_ACCESS;
     *pcwcBuffer = count;
     if (count == 0) return FILTER_E_NO_MORE_TEXT;

@@ -40,6 +40,17 @@ private:
     bool peekUnit(WCHAR& unit);
     bool chunkUnitAvailable(WCHAR& unit);
     void takeChunkUnit(WCHAR unit);
+    // Takes the text that needs no look-ahead straight from the bytes (UTF-8
+    // of one to three bytes but CR), as the unit by unit path would take it;
+    // the new count. Leaves CR, bytes that are not UTF-8, four-byte
+    // sequences, the start of the next chunk and the last bytes before a
+    // refill to that path.
+    ULONG takeDirectly(WCHAR* out, ULONG count, ULONG room);
+    // The ASCII that follows a unit taken directly, LF included, sixteen
+    // bytes at a time; moves at past it.
+    ULONG takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at);
+    // The next unit of text, not LF, is taken: false when it starts the next chunk.
+    bool takeTextUnit();
     void detectByteOrderMark();
 
     int m_descriptor;
@@ -62,5 +73,7 @@ private:
     bool m_chunkHasText = false;
     bool m_atLineStart = true;
     bool m_emptyLineSeen = false;
+    // How far whole blocks have been stored into the caller's buffer in this GetText call.
+    ULONG m_storedTo = 0;
     unsigned char m_bytes[blockSize + 8];
 };

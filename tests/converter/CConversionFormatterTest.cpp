@@ -554,7 +554,10 @@ TEST(FormatterDecoding, FieldNameControlsOfCodePage1252AreItsCharacters)
     EXPECT_NE(all.find("U+2026 | endField"), std::string::npos) << all;
 }
 
-TEST(FormatterDecoding, TextWithoutMemoryThrowsInsteadOfWritingPartOfIt)
+// Text is decoded on the stack and needs no memory; a field block that
+// cannot get its memory throws before it writes anything. Neither writes
+// part of its text.
+TEST(FormatterDecoding, WithoutMemoryTextComesWholeAndFieldBlocksThrow)
 {
     RecordedFormatter f;
     const std::string text(3000, 't');
@@ -562,7 +565,10 @@ TEST(FormatterDecoding, TextWithoutMemoryThrowsInsteadOfWritingPartOfIt)
     list.add("Title");
     list.add(text.c_str());
     HeapFailure noMemory(0, 1000000);
-    EXPECT_THROW(f.addText(text.data(), static_cast<std::int64_t>(text.size())), std::bad_alloc);
+    f.addText(text.data(), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(f.writer.calls().size(), 3000u);
+    EXPECT_EQ(noMemory.refusals(), 0);
+    f.writer.clear();
     EXPECT_THROW(f.addFieldBlock(list), std::bad_alloc);
     EXPECT_GT(noMemory.refusals(), 0);
     EXPECT_EQ(f.writer.joined(), "");

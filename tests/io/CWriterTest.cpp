@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,112 @@ TEST(CWriterUnbuffered, EveryWriteGoesStraightToWriteRaw)
     EXPECT_EQ(sink.total(), 3);
     sink.flush();
     EXPECT_EQ(sink.blocks.size(), 2u);
+}
+
+// An unbuffered sink that stages its writes in blocks of 16 bytes, with a
+// limit it moves as a spilling sink would.
+class StagingSink : public RecordingSink {
+public:
+    explicit StagingSink(std::int64_t limit) : RecordingSink(false)
+    {
+        stageWrites(16);
+        setStageLimit(limit);
+    }
+
+    void writeRaw(const char* bytes, std::int32_t length) override
+    {
+        RecordingSink::writeRaw(bytes, length);
+        delivered += length;
+        // Past 20 bytes, every write goes alone.
+        setStageLimit(delivered >= 20 ? 0 : 20 - delivered);
+    }
+
+    using CWriter::deliverStage;
+    using CWriter::dropStage;
+
+    std::int64_t delivered = 0;
+};
+
+// Writes of the given sizes ('a', 'b', ... one letter per write).
+struct StagingCase {
+    const char* name;
+    std::vector<int> writes;
+    std::vector<std::string> blocks;
+    std::int64_t staged;
+};
+
+class CWriterStaging : public ::testing::TestWithParam<StagingCase> {};
+
+TEST_P(CWriterStaging, DeliversBlocksThatNoWriteStartsPastTheLimit)
+{
+    const StagingCase& c = GetParam();
+    StagingSink sink(20);
+    std::int64_t written = 0;
+    for (std::size_t k = 0; k < c.writes.size(); ++k) {
+        const std::string bytes = repeated(static_cast<char>('a' + k), static_cast<std::size_t>(c.writes[k]));
+        if (bytes.size() == 1) {
+            sink.writeByte(bytes[0]);
+        } else {
+            sink.write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        }
+        written += c.writes[k];
+    }
+    EXPECT_EQ(sink.blocks, c.blocks);
+    EXPECT_EQ(sink.stagedLength(), c.staged);
+    EXPECT_EQ(sink.total(), written);
+    sink.flush();
+    EXPECT_EQ(sink.stagedLength(), c.staged) << "flush leaves an unbuffered sink's stage alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CWriterStaging,
+    ::testing::Values(
+        StagingCase{"SmallWritesStayStaged", {3, 1, 5}, {}, 9},
+        // The block ends where the next write no longer fits.
+        StagingCase{"AWriteThatDoesNotFitEndsTheBlock", {10, 4, 3}, {repeated('a', 10) + "bbbb"}, 3},
+        // A write that fills a block alone goes alone, after what was staged.
+        StagingCase{"AWholeBlockGoesAlone", {2, 16, 1}, {"aa", repeated('b', 16)}, 1},
+        // The write that crosses the limit (at 20) is staged; the next starts
+        // past it and goes alone, and so does every write after it.
+        StagingCase{
+            "WritesPastTheLimitGoAlone", {12, 6, 4, 1, 2}, {repeated('a', 12), "bbbbbbcccc", "d", "ee"}, 0},
+        StagingCase{
+            "AWriteStartingAtTheLimitGoesAlone", {12, 8, 2}, {repeated('a', 12), repeated('b', 8), "cc"}, 0}),
+    [](const ::testing::TestParamInfo<StagingCase>& info) { return std::string(info.param.name); });
+
+TEST(CWriterStaging, EncodesStraightIntoTheStageAndMakesRoom)
+{
+    StagingSink sink(1000);
+    // The inline paths never fill a block: 15 of its 16 bytes.
+    ASSERT_EQ(sink.room(), 15);
+    std::memcpy(sink.cursor(), "abcdef", 6);
+    sink.advance(6);
+    EXPECT_EQ(sink.room(), 9);
+    EXPECT_EQ(sink.total(), 6);
+    EXPECT_TRUE(sink.makeRoom(9));
+    EXPECT_TRUE(sink.blocks.empty());
+    EXPECT_TRUE(sink.makeRoom(12));
+    EXPECT_EQ(sink.blocks, std::vector<std::string>{"abcdef"});
+    // The sink's limit now lies 14 bytes on.
+    EXPECT_EQ(sink.room(), 13);
+    EXPECT_FALSE(sink.makeRoom(14));
+
+    sink.write("xyz", 3);
+    sink.dropStage();
+    EXPECT_EQ(sink.stagedLength(), 0);
+    EXPECT_EQ(sink.total(), 9);
+    sink.deliverStage();
+    EXPECT_EQ(sink.blocks.size(), 1u);
+}
+
+TEST(CWriterStaging, BufferedAndUnstagedSinksMakeNoRoom)
+{
+    RecordingSink buffered;
+    EXPECT_EQ(buffered.room(), 511);
+    EXPECT_FALSE(buffered.makeRoom(512));
+    RecordingSink unbuffered(false);
+    EXPECT_EQ(unbuffered.room(), 0);
+    EXPECT_FALSE(unbuffered.makeRoom(1));
 }
 
 TEST(CWriterToString_Deprecated, CollectsEveryByteUnbuffered)

@@ -108,6 +108,50 @@ TEST(CWriterToTemp, WithoutATemporaryFolderTheOutputStaysInMemory)
     EXPECT_EQ(readAll(*sink.finishAndGetReader()), bytes);
 }
 
+// The sink stages its writes, yet each spill attempt comes with the first
+// write that starts at or past the threshold, as it would unstaged.
+TEST(CWriterToTemp, TheWriteThatStartsAtTheThresholdTriesToSpill)
+{
+    SpillThresholdSetting threshold(4096);
+    const std::string bytes = patterned(12000);
+    for (const bool folderThere : {true, false}) {
+        ScratchFolder folder("threshold");
+        TemporaryFolderSetting setting(folderThere ? folder.text()
+                                                   : (folder.path() / "missing" / "").string());
+        LogCapture capture;
+        CWriterToTemp sink;
+        writeInThousands(sink, bytes.substr(0, 4000));
+        sink.write(bytes.data() + 4000, 200);
+        EXPECT_FALSE(sink.isSpilled());
+        EXPECT_TRUE(capture.lines().empty());
+        EXPECT_EQ(sink.bytesWritten(), 4200);
+        sink.writeByte(bytes[4200]);
+        EXPECT_EQ(sink.isSpilled(), folderThere);
+        EXPECT_EQ(capture.lines().size(), folderThere ? 0u : 1u);
+        // Not spilled, the next try comes at twice the threshold.
+        writeInThousands(sink, bytes.substr(4201, 8192 - 4201));
+        sink.writeByte(bytes[8192]);
+        EXPECT_EQ(capture.lines().size(), folderThere ? 0u : 2u);
+        sink.write(bytes.data() + 8193, 12000 - 8193);
+        EXPECT_EQ(sink.bytesWritten(), 12000);
+        EXPECT_EQ(readAll(*sink.finishAndGetReader()), bytes);
+    }
+}
+
+TEST(CWriterToTemp, StagedBytesCountAsWrittenAndResetDropsThem)
+{
+    CWriterToTemp sink;
+    sink.write("abc", 3);
+    EXPECT_EQ(sink.bytesWritten(), 3);
+    EXPECT_EQ(sink.memoryStage().store().size(), 0);
+    sink.reset();
+    EXPECT_EQ(sink.bytesWritten(), 0);
+    EXPECT_EQ(sink.bytesOfEarlierPasses(), 3);
+    EXPECT_EQ(sink.total(), 3);
+    sink.write("de", 2);
+    EXPECT_EQ(readAll(*sink.finishAndGetReader()), "de");
+}
+
 TEST(CWriterToFile, StagesSixtyFourKilobytesThenWritesAtItsPosition)
 {
     ScratchFolder folder("tofile");

@@ -58,7 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         Utf16ToUtf8Case{"CharacterThatDoesNotFitStops", {0x61, 0xE9}, 2, "a", targetExhausted, 1},
         Utf16ToUtf8Case{
             "PairThatDoesNotFitGoesBackBeforeBothUnits", {0x61, 0xD83D, 0xDE00}, 4, "a", targetExhausted, 1},
-        Utf16ToUtf8Case{"EmptySource", {}, 4, "", conversionOk, 0}),
+        Utf16ToUtf8Case{"EmptySource", {}, 4, "", conversionOk, 0},
+        // ASCII runs long enough to go a block at a time.
+        Utf16ToUtf8Case{
+            "LongAsciiRunsAroundOtherCharacters",
+            WideText(40, 0x61) + WideText{0xE9} + WideText(20, 0x62) + WideText{0xD83D, 0xDE00, 0x63}, 80,
+            std::string(40, 'a') + "\xC3\xA9" + std::string(20, 'b') +
+                "\xF0\x9F\x98\x80"
+                "c",
+            conversionOk, 64},
+        Utf16ToUtf8Case{"LongAsciiRunCutByTheTarget", WideText(40, 0x61), 37, std::string(37, 'a'),
+                        targetExhausted, 37},
+        Utf16ToUtf8Case{"LongAsciiRunEndingInAHighSurrogate", WideText(33, 0x61) + WideText{0xD83D}, 80,
+                        std::string(33, 'a'), sourceExhausted, 33}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Utf8ToUtf16Case {
@@ -113,7 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
                         conversionOk,
                         7},
         Utf8ToUtf16Case{"PairWithOneUnitOfRoom", "a\xF0\x9F\x98\x80", 2, {0x61}, targetExhausted, 1},
-        Utf8ToUtf16Case{"FullTarget", "ab", 1, {0x61}, targetExhausted, 1}),
+        Utf8ToUtf16Case{"FullTarget", "ab", 1, {0x61}, targetExhausted, 1},
+        // ASCII runs long enough to go a block at a time.
+        Utf8ToUtf16Case{
+            "LongAsciiRunsAroundOtherCharacters",
+            std::string(40, 'a') + "\xC3\xA9" + std::string(20, 'b') +
+                "\xF0\x9F\x98\x80"
+                "c",
+            80, WideText(40, 0x61) + WideText{0xE9} + WideText(20, 0x62) + WideText{0xD83D, 0xDE00, 0x63},
+            conversionOk, 67},
+        Utf8ToUtf16Case{"IllegalByteAfterALongAsciiRun", std::string(20, 'a') + "\xFF" + std::string(20, 'b'),
+                        80, WideText(20, 0x61), sourceIllegal, 20},
+        Utf8ToUtf16Case{"LongAsciiRunCutByTheTarget", std::string(40, 'a'), 33, WideText(33, 0x61),
+                        targetExhausted, 33},
+        Utf8ToUtf16Case{"SequenceCutByTheEndAfterALongAsciiRun", std::string(30, 'x') + "\xE2\x82", 80,
+                        WideText(30, 0x78), sourceExhausted, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnicodeRoundTrip, UnpairedSurrogateEndsTheWayBack)

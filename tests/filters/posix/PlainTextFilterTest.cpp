@@ -137,7 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                                {u"a\u00E9b\u20AC\u0081\u00C3"}},
                       FileCase{"EncodedSurrogateIsNotUtf8", "\xED\xA0\x80!", {u"\u00ED\u00A0\u20AC!"}},
                       FileCase{"OverlongIsNotUtf8", "\xC0\xAF", {u"\u00C0\u00AF"}},
-                      FileCase{"TruncatedSequenceAtTheEnd", "ok\xE2\x82", {u"ok\u00E2\u201A"}}),
+                      FileCase{"TruncatedSequenceAtTheEnd", "ok\xE2\x82", {u"ok\u00E2\u201A"}},
+                      // Far from the end of the file: a paragraph that starts with
+                      // two- and three-byte characters, NUL and controls in a line.
+                      FileCase{"ParagraphsStartingWithMultiByteCharacters",
+                               std::string("caf\xC3\xA9\n\n\xE2\x82\xAC 5\n\n\xC3\xBC a\0b\x01\x7F c\n\n\n"
+                                           "the end of the file",
+                                           46),
+                               {u"caf\u00E9\n\n", u"\u20AC 5\n\n",
+                                std::u16string(u"\u00FC a\0b\x01\x7F c\n\n\n", 12), u"the end of the file"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainTextPieces, PairsStayTogetherWhenTheyCan)

@@ -241,6 +241,18 @@ TEST_F(ChunkLoop, OverstatedCountsAreCutToWhatWasOffered)
     EXPECT_EQ(m_client.m_events[1], "text:" + std::string(1024, 'q'));
 }
 
+// Units a filter claims but does not write read as NUL, whatever an earlier
+// piece, of this chunk or of one before, left in the buffer (also past what
+// it claimed); so does the unit after the units offered.
+TEST_F(ChunkLoop, ClaimedUnitsTheFilterDidNotWriteAreNul)
+{
+    run("chunk text none\ntext abcdefghij\ntext/claim=8 xy\ntext/repeat=1024 r\ntext/claim=3 s\n"
+        "chunk text eop\ntext/claim=2 tuvwxyz\nchunk text eop\ntext/claim=7 k\n");
+    EXPECT_EQ(m_client.m_events,
+              events({"begin", "text:abcdefghij", "text:xy", "text:" + std::string(1024, 'r'), "text:s",
+                      "eop", "text:tu", "eop", "text:k"}));
+}
+
 TEST_F(ChunkLoop, EightBitValuesBecomeUtf8)
 {
     run("chunk value none propid=2\nvalue LPSTR Caf\\xe9\n"
