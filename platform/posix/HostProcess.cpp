@@ -148,6 +148,7 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
     received = 0;
     if (m_state == nullptr || m_state->channel < 0) return ReadResult::ended;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool spun = false;
     for (;;) {
         const ssize_t got = recv(m_state->channel, buffer, capacity, MSG_DONTWAIT);
         if (got > 0) {
@@ -157,6 +158,10 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
         if (got == 0) return ReadResult::ended;
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::ended;
+        if (!spun) {
+            spun = true;
+            if (readableSoon(m_state->channel)) continue;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return ReadResult::timedOut;
