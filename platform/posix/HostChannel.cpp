@@ -69,16 +69,10 @@ bool DHostChannel::read(void* buffer, std::size_t count)
 {
     if (m_state == nullptr) return false;
     char* at = static_cast<char*>(buffer);
-    bool spun = false;
     while (count > 0) {
-        ssize_t got = recv(m_state->descriptor, at, count, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!spun) {
-                spun = true;
-                readableSoon(m_state->descriptor);
-            }
+        ssize_t got = receiveSoon(m_state->descriptor, at, count);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             got = ::read(m_state->descriptor, at, count);
-        }
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         at += got;

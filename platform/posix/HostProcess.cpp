@@ -150,7 +150,9 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool spun = false;
     for (;;) {
-        const ssize_t got = recv(m_state->channel, buffer, capacity, MSG_DONTWAIT);
+        const ssize_t got = spun ? recv(m_state->channel, buffer, capacity, MSG_DONTWAIT)
+                                 : receiveSoon(m_state->channel, buffer, capacity);
+        spun = true;
         if (got > 0) {
             received = static_cast<std::size_t>(got);
             return ReadResult::data;
@@ -158,10 +160,6 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
         if (got == 0) return ReadResult::ended;
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::ended;
-        if (!spun) {
-            spun = true;
-            if (readableSoon(m_state->channel)) continue;
-        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return ReadResult::timedOut;

@@ -1,8 +1,7 @@
-// Writing a whole run of bytes to a stream socket, and waiting briefly for
-// bytes before sleeping on one, for both ends of a filter host's channel.
+// Writing a whole run of bytes to a stream socket, and receiving from one
+// without sleeping at first, for both ends of a filter host's channel.
 #pragma once
 
-#include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 
@@ -24,17 +23,20 @@ inline bool sendAll(int socket, const void* bytes, std::size_t count)
     return true;
 }
 
-// Whether bytes came within a short while, looked for without sleeping. The
+// Receives what is there, trying for a short while without sleeping: the
 // peer mostly answers within some tens of microseconds, and waking a thread
-// that slept costs as much again (more on a virtual machine); yielding
-// leaves the core to the peer when cores are few.
-inline bool readableSoon(int socket)
+// that slept costs as much again (more on a virtual machine). Yielding
+// between tries leaves the core to the peer when cores are few. As recv
+// with MSG_DONTWAIT: -1 with EAGAIN when nothing came.
+inline ssize_t receiveSoon(int socket, void* buffer, std::size_t capacity)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    do {
-        pollfd waiting = {socket, POLLIN, 0};
-        if (poll(&waiting, 1, 0) != 0) return true;
+    std::chrono::steady_clock::time_point until;
+    for (bool first = true;; first = false) {
+        const ssize_t got = recv(socket, buffer, capacity, MSG_DONTWAIT);
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return got;
+        const auto now = std::chrono::steady_clock::now();
+        if (first) until = now + std::chrono::microseconds(50);
+        else if (now >= until) return got;
         sched_yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
+    }
 }
