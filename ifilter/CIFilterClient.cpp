@@ -15,6 +15,7 @@
 #include "platform/FaultGuard.h"
 #include "text/DInlineString.h"
 #include "text/DWideString.h"
+#include "text/ClearBytes.h"
 #include "text/UnitBlocks.h"
 #include "text/Utf8Encoder.h"
 
@@ -266,8 +267,14 @@ void CIFilterClient::readChunkText()
     for (;;) {
         // What the filter does not write of the units offered reads as NUL,
         // and so does the unit after them. Only the log reads further.
-        const std::size_t cleared = isLogEnabled() ? textBufferUnits : textUnitsOffered + 1;
-        std::memset(buffer, 0, cleared * sizeof(WCHAR));
+        // The units offered are 2 KiB, which the C library clears with
+        // vector stores; two bytes more would cost it twice the time.
+        if (isLogEnabled()) {
+            clearBytes(buffer, textBufferUnits * sizeof(WCHAR));
+        } else {
+            clearBytes(buffer, textUnitsOffered * sizeof(WCHAR));
+            buffer[textUnitsOffered] = 0;
+        }
         ULONG count = textUnitsOffered;
         IFilter* const filter = m_filter;
         HRESULT result = E_FAIL;
