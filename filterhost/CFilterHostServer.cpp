@@ -17,6 +17,11 @@ namespace {
 // first NUL), those up to the first NUL.
 constexpr ULONG unitsLoggedWhole = 64;
 
+// The host's memory is measured after every this many calls into the filter,
+// besides after a load, a release and any call that took long; the system's
+// hard limit stops one call that allocates without end.
+constexpr std::uint32_t callsPerMeasure = 64;
+
 std::uint32_t unitsToSend(const WCHAR* text, ULONG count)
 {
     const std::uint32_t room = host_protocol::textPieceUnits;
@@ -103,7 +108,7 @@ void CFilterHostServer::callFilter(Call call, Body& body)
     GuardedFault fault;
     m_outbox.callStarted();
     const bool returned = runGuarded(body, fault);
-    m_outbox.callEnded();
+    const bool tookLong = m_outbox.callEnded();
     if (!returned) {
         m_writer.begin(Kind::fault);
         m_writer.putU32(static_cast<std::uint32_t>(call));
@@ -111,7 +116,13 @@ void CFilterHostServer::callFilter(Call call, Body& body)
         if (send()) m_outbox.flush();
         std::_Exit(endedAfterFault);
     }
+    // Before the load and the release are answered, so the library's
+    // recycle rule sees each document's peak.
+    if (!tookLong && call != Call::load && call != Call::release && ++m_callsUnmeasured < callsPerMeasure)
+        return;
+    m_callsUnmeasured = 0;
     const std::uint64_t peak = peakMemoryBytes();
+    m_peakMemory = peak;
     if (m_memoryLimit != 0 && peak > m_memoryLimit) {
         m_writer.begin(Kind::overLimit);
         m_writer.putU32(static_cast<std::uint32_t>(call));
@@ -242,6 +253,6 @@ bool CFilterHostServer::serveRelease()
     callFilter(Call::release, release);
     m_filter = nullptr;
     m_writer.begin(Kind::released);
-    m_writer.putU64(peakMemoryBytes());
+    m_writer.putU64(m_peakMemory);
     return send();
 }

@@ -50,6 +50,8 @@ private:
     bool serveRelease();
     // Runs body, a bare call into the filter, under the fault guard; after a
     // fault, or when the host has passed its memory limit, says so and ends.
+    // The memory is measured after some calls only: the measure costs more
+    // than a call that hands out a piece of text.
     template <typename Body>
     void callFilter(host_protocol::Call call, Body& body);
     bool send();
@@ -62,6 +64,9 @@ private:
     IFilter* m_filter = nullptr;
     STAT_CHUNK m_chunk;
     std::uint64_t m_memoryLimit = 0;
+    // The last measure of the host's peak memory, and the calls since.
+    std::uint64_t m_peakMemory = 0;
+    std::uint32_t m_callsUnmeasured = 0;
     bool m_started = false;
     // The chunk loop's text buffer, with room past the units offered.
     WCHAR m_text[2 * host_protocol::textPieceUnits + 1];

@@ -1,17 +1,13 @@
 #include "filterhost/CFrameOutbox.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr std::size_t batchBytes = 64 * 1024;
-constexpr auto longCall = std::chrono::milliseconds(1);
-// The watch thread looks every longCall while frames come, and rests once
-// none came for this long.
-constexpr auto restAfter = std::chrono::milliseconds(100);
-
-std::int64_t ticksNow()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
+constexpr auto tick = std::chrono::milliseconds(1);
+// The watch thread rests once neither a frame nor a call came for this many ticks.
+constexpr int restAfterTicks = 100;
 
 }  // namespace
 
@@ -43,11 +39,11 @@ bool CFrameOutbox::add(const unsigned char* frame, std::size_t bytes)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_pending.insert(m_pending.end(), frame, frame + bytes);
-    m_lastAdded = std::chrono::steady_clock::now();
+    m_added = true;
     if (m_pending.size() >= batchBytes) return sendLocked();
     // Only a resting watch thread needs a word.
-    if (m_resting) {
-        m_resting = false;
+    if (m_resting.load(std::memory_order_relaxed)) {
+        m_resting.store(false, std::memory_order_relaxed);
         m_wake.notify_one();
     }
     return !m_failed;
@@ -61,23 +57,45 @@ bool CFrameOutbox::flush()
 
 void CFrameOutbox::callStarted()
 {
-    m_callStarted.store(ticksNow(), std::memory_order_relaxed);
-    m_inCall.store(true, std::memory_order_relaxed);
+    // Only this thread counts, so a plain store does.
+    m_calls.store(m_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (m_resting.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_resting.store(false, std::memory_order_relaxed);
+        m_wake.notify_one();
+    }
+}
+
+bool CFrameOutbox::callEnded()
+{
+    const std::uint64_t call = m_calls.load(std::memory_order_relaxed);
+    m_calls.store(call + 1, std::memory_order_relaxed);
+    return m_seenInCall.load(std::memory_order_relaxed) == call;
 }
 
 void CFrameOutbox::watch()
 {
     std::unique_lock<std::mutex> guard(m_lock);
+    std::uint64_t lastCalls = 0;
+    int quietTicks = 0;
     while (!m_stopping) {
-        if (m_pending.empty() && std::chrono::steady_clock::now() - m_lastAdded >= restAfter) {
-            m_resting = true;
+        const std::uint64_t calls = m_calls.load(std::memory_order_relaxed);
+        const bool inCall = (calls & 1) != 0;
+        if (m_added || calls != lastCalls) {
+            quietTicks = 0;
+        } else if (!inCall && m_pending.empty() && ++quietTicks >= restAfterTicks) {
+            m_resting.store(true, std::memory_order_relaxed);
             m_wake.wait(guard);
+            quietTicks = 0;
             continue;
         }
-        m_wake.wait_for(guard, longCall);
-        if (m_pending.empty() || !m_inCall.load(std::memory_order_relaxed)) continue;
-        const std::chrono::steady_clock::duration inCall(ticksNow() -
-                                                         m_callStarted.load(std::memory_order_relaxed));
-        if (inCall >= longCall) sendLocked();
+        m_added = false;
+        if (inCall) {
+            // The same call running at two looks in a row has taken a tick or more.
+            if (m_seenInCall.load(std::memory_order_relaxed) == calls && !m_pending.empty()) sendLocked();
+            m_seenInCall.store(calls, std::memory_order_relaxed);
+        }
+        lastCalls = calls;
+        m_wake.wait_for(guard, tick);
     }
 }

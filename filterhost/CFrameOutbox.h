@@ -1,15 +1,17 @@
 // The frames the host sends, gathered into few writes: a document's answers
 // leave together when the host next waits for the library, when 64 KiB have
-// gathered, or, when a call into the filter keeps them waiting, after 1 ms,
-// so that what came before a call that hangs reaches the library long
-// before its timeout. A thread of its own sends them then; it looks every
-// millisecond while frames come and rests between documents far apart.
+// gathered, or, when a call into the filter keeps them waiting, after a
+// millisecond or two, so that what came before a call that hangs reaches
+// the library long before its timeout. A thread of its own sends them then;
+// it looks every millisecond while frames or calls come and rests between
+// documents far apart. The calls are counted, not timed: a call the thread
+// finds running at two looks in a row has taken long.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,9 +30,11 @@ public:
     bool add(const unsigned char* frame, std::size_t bytes);
     // Sends what has gathered; false when the library is gone.
     bool flush();
-    // Around each call into the filter.
+    // Around each call into the filter. callEnded tells whether the watch
+    // thread found the call running: a call of a millisecond or more does,
+    // a short one seldom.
     void callStarted();
-    void callEnded() { m_inCall.store(false, std::memory_order_relaxed); }
+    bool callEnded();
 
 private:
     bool sendLocked();
@@ -40,11 +44,13 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<unsigned char> m_pending;
-    std::chrono::steady_clock::time_point m_lastAdded;
-    bool m_resting = false;
+    bool m_added = false;
     bool m_failed = false;
     bool m_stopping = false;
-    std::atomic<bool> m_inCall{false};
-    std::atomic<std::int64_t> m_callStarted{0};
+    std::atomic<bool> m_resting{false};
+    // Calls started and ended, counted: odd while a call runs.
+    std::atomic<std::uint64_t> m_calls{0};
+    // The count the watch thread last found odd.
+    std::atomic<std::uint64_t> m_seenInCall{0};
     std::thread m_thread;
 };

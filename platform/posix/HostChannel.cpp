@@ -70,7 +70,9 @@ bool DHostChannel::read(void* buffer, std::size_t count)
     if (m_state == nullptr) return false;
     char* at = static_cast<char*>(buffer);
     while (count > 0) {
-        const ssize_t got = ::read(m_state->descriptor, at, count);
+        ssize_t got = receiveSoon(m_state->descriptor, at, count);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            got = ::read(m_state->descriptor, at, count);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         at += got;

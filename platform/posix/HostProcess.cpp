@@ -148,8 +148,11 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
     received = 0;
     if (m_state == nullptr || m_state->channel < 0) return ReadResult::ended;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool spun = false;
     for (;;) {
-        const ssize_t got = recv(m_state->channel, buffer, capacity, MSG_DONTWAIT);
+        const ssize_t got = spun ? recv(m_state->channel, buffer, capacity, MSG_DONTWAIT)
+                                 : receiveSoon(m_state->channel, buffer, capacity);
+        spun = true;
         if (got > 0) {
             received = static_cast<std::size_t>(got);
             return ReadResult::data;
