@@ -156,6 +156,13 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
             ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                                 &startup.StartupInfo, &created);
         }
+        // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR
+        // that a later try does not; no other failure is tried again.
+        for (int retry = 0; !ok && retry < 2 && GetLastError() == ERROR_INTERNAL_ERROR; ++retry) {
+            Sleep(100);
+            ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                &startup.StartupInfo, &created);
+        }
         if (token != nullptr) CloseHandle(token);
         DeleteProcThreadAttributeList(list);
         if (!ok) {

@@ -25,14 +25,15 @@ TEST_F(IsolatedDocuments, ThreadsConvertAtOnceEachWithHostsOfItsOwn)
         "chunk text none\ntext before\ncrash get-chunk null-write\nchunk text eop\ntext after\n";
     const std::string crashPath = m_folder.write("crash.cks", crash);
     const std::string crashExpected = convert("crash-expected.cks", "chunk text none\ntext before\n");
-    const std::vector<int> wrong = convertOnThreads(
+    const std::vector<ThreadResult> results = convertOnThreads(
         threadCount, documentsPerThread,
         [&](int t, int i) {
             return (i + t) % 3 == 0 ? ThreadDocument{&crashPath, &crash, &crashExpected}
                                     : ThreadDocument{&paths[t], &scripts[t], &expected[t]};
         },
         OutputFormatCode::html);
-    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    for (int t = 0; t < threadCount; ++t)
+        EXPECT_EQ(results[t].wrong, 0) << "thread " << t << ", first wrong text: " << results[t].firstWrong;
     EXPECT_LE(hostProcesses().size(), static_cast<std::size_t>(threadCount));
 }
 

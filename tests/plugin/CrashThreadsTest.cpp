@@ -33,7 +33,7 @@ TEST_F(CrashDocuments, ThreadsConvertFaultingAndHealthyDocumentsAtOnce)
     for (int t = 0; t < threadCount; ++t)
         paths.push_back(m_folder.write("healthy" + std::to_string(t) + ".cks", healthyScripts[t]));
 
-    const std::vector<int> wrong = convertOnThreads(
+    const std::vector<ThreadResult> results = convertOnThreads(
         threadCount, documentsPerThread,
         [&](int t, int i) {
             const bool crashing = (i + t) % 2 == 0;
@@ -43,7 +43,8 @@ TEST_F(CrashDocuments, ThreadsConvertFaultingAndHealthyDocumentsAtOnce)
                        : ThreadDocument{&paths[faults.size() + t], &healthyScripts[t], &healthyExpected[t]};
         },
         OutputFormatCode::html);
-    for (int t = 0; t < threadCount; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    for (int t = 0; t < threadCount; ++t)
+        EXPECT_EQ(results[t].wrong, 0) << "thread " << t << ", first wrong text: " << results[t].firstWrong;
 }
 
 }  // namespace

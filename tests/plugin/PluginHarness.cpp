@@ -57,23 +57,25 @@ std::string convertDocument(const std::string& path, const std::string& bytes, s
     return readToEnd(handle.get());
 }
 
-std::vector<int> convertOnThreads(int threadCount, int documentsPerThread,
-                                  const std::function<ThreadDocument(int, int)>& pick,
-                                  std::int32_t outputFormat)
+std::vector<ThreadResult> convertOnThreads(int threadCount, int documentsPerThread,
+                                           const std::function<ThreadDocument(int, int)>& pick,
+                                           std::int32_t outputFormat)
 {
-    std::vector<int> wrong(static_cast<std::size_t>(threadCount), 0);
+    std::vector<ThreadResult> results(static_cast<std::size_t>(threadCount));
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < documentsPerThread; ++i) {
                 const ThreadDocument document = pick(t, i);
-                if (convertDocument(*document.path, *document.bytes, outputFormat) != *document.expected)
-                    ++wrong[static_cast<std::size_t>(t)];
+                const std::string text = convertDocument(*document.path, *document.bytes, outputFormat);
+                if (text == *document.expected) continue;
+                ThreadResult& result = results[static_cast<std::size_t>(t)];
+                if (result.wrong++ == 0) result.firstWrong = text;
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
-    return wrong;
+    return results;
 }
 
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes)

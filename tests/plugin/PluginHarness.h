@@ -66,12 +66,17 @@ struct ThreadDocument {
     const std::string* bytes;
     const std::string* expected;
 };
+// What one converting thread got wrong: how many documents did not open or
+// gave another text, and the first such text.
+struct ThreadResult {
+    int wrong = 0;
+    std::string firstWrong;
+};
 // Converts on threadCount threads at once, documentsPerThread documents
-// each, picked by pick(thread, index); for each thread, how many did not
-// open or gave another text.
-std::vector<int> convertOnThreads(int threadCount, int documentsPerThread,
-                                  const std::function<ThreadDocument(int, int)>& pick,
-                                  std::int32_t outputFormat);
+// each, picked by pick(thread, index); a result for each thread.
+std::vector<ThreadResult> convertOnThreads(int threadCount, int documentsPerThread,
+                                           const std::function<ThreadDocument(int, int)>& pick,
+                                           std::int32_t outputFormat);
 
 // Writes bytes to name in folder; the file's path.
 std::string writeFile(const std::string& folder, const std::string& name, const std::string& bytes);

@@ -88,10 +88,17 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    const BOOL started =
-        CreateProcessW(wide(program).c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       &environment[0], nullptr, &startup, &process);
-    const DWORD startError = GetLastError();
+    // Under a busy Wine a start now and then fails with ERROR_INTERNAL_ERROR
+    // and succeeds when tried again; no other failure is tried again.
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessW(wide(program).c_str(), &line[0], nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT, &environment[0], nullptr, &startup, &process);
+        startError = GetLastError();
+        if (started || startError != ERROR_INTERNAL_ERROR) break;
+    }
     CloseHandle(input);
     CloseHandle(out);
     CloseHandle(err);
