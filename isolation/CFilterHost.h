@@ -54,8 +54,6 @@ public:
     // the document's own host).
     void logEndedWhileIdle();
 
-    bool isRunning() { return m_process.isRunning(); }
-
     void countDocument() { ++m_documents; }
     std::uint32_t documents() const { return m_documents; }
     void setPeakMemory(std::uint64_t bytes) { m_peakMemory = bytes; }

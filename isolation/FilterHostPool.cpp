@@ -48,27 +48,26 @@ CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
     reused = false;
     FilterIsolationSettings settings;
     std::uint32_t generation = 0;
-    for (;;) {
-        CFilterHost* host = nullptr;
-        CFilterHost* expired = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            expired = takeExpired();
-            host = m_idle;
-            if (host != nullptr) m_idle = host->nextIdle;
+    CFilterHost* idle = nullptr;
+    CFilterHost* expired = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        expired = takeExpired();
+        idle = m_idle;
+        if (idle != nullptr) {
+            m_idle = idle->nextIdle;
+        } else {
             settings = m_settings;
             generation = m_generation;
         }
-        endAll(expired);
-        if (host == nullptr) break;
-        host->nextIdle = nullptr;
-        if (host->isRunning()) {
-            reused = true;
-            return host;
-        }
-        // Ended while idle, killed from outside say: say so, and try the next.
-        host->logEndedWhileIdle();
-        delete host;
+    }
+    endAll(expired);
+    if (idle != nullptr) {
+        // Not asked whether it still runs: one that ended while idle fails
+        // the load, which says so and takes the next.
+        idle->nextIdle = nullptr;
+        reused = true;
+        return idle;
     }
     const std::string program =
         settings.hostProgram[0] != 0 ? std::string(settings.hostProgram) : filterHostBesideLibrary();

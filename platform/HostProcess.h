@@ -38,8 +38,6 @@ public:
     bool write(const void* bytes, std::size_t count);
     // Waits up to timeoutMs for bytes and reads those there, at most capacity.
     ReadResult read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs, std::size_t& received);
-    // Whether it still runs; reaps it when it has ended.
-    bool isRunning();
     // Gives the host up to graceMs to end by itself (it has closed its end
     // of the channel, say), then kills it; reaps it and closes the channel.
     void end(std::uint32_t graceMs);

@@ -16,6 +16,11 @@
 
 struct DHostChannelState {
     int descriptor = -1;
+    // What came beyond the bytes asked for: a request's header and payload
+    // mostly arrive together, and one receive takes both.
+    char ahead[4096];
+    std::size_t aheadStart = 0;
+    std::size_t aheadEnd = 0;
 };
 
 namespace {
@@ -68,15 +73,33 @@ bool DHostChannel::attach(std::uint64_t token)
 bool DHostChannel::read(void* buffer, std::size_t count)
 {
     if (m_state == nullptr) return false;
+    DHostChannelState& state = *m_state;
     char* at = static_cast<char*>(buffer);
     while (count > 0) {
-        ssize_t got = receiveSoon(m_state->descriptor, at, count);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            got = ::read(m_state->descriptor, at, count);
+        if (state.aheadStart < state.aheadEnd) {
+            const std::size_t held = state.aheadEnd - state.aheadStart;
+            const std::size_t taken = held < count ? held : count;
+            std::memcpy(at, state.ahead + state.aheadStart, taken);
+            state.aheadStart += taken;
+            at += taken;
+            count -= taken;
+            continue;
+        }
+        // Large reads go straight to the caller; small ones fill the buffer.
+        const bool direct = count >= sizeof state.ahead;
+        char* const into = direct ? at : state.ahead;
+        const std::size_t room = direct ? count : sizeof state.ahead;
+        ssize_t got = receiveSoon(state.descriptor, into, room);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) got = ::read(state.descriptor, into, room);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
-        at += got;
-        count -= static_cast<std::size_t>(got);
+        if (direct) {
+            at += got;
+            count -= static_cast<std::size_t>(got);
+        } else {
+            state.aheadStart = 0;
+            state.aheadEnd = static_cast<std::size_t>(got);
+        }
     }
     return true;
 }

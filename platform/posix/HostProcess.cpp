@@ -55,19 +55,21 @@ void closeChannel(DHostProcessState& state)
     state.channel = -1;
 }
 
-void reap(DHostProcessState& state, bool wait)
+// True once it has ended and been reaped.
+bool reap(DHostProcessState& state, bool wait)
 {
-    if (state.reaped) return;
+    if (state.reaped) return true;
     int status = 0;
     pid_t got;
     do {
         got = waitpid(state.pid, &status, wait ? 0 : WNOHANG);
     } while (got < 0 && errno == EINTR);
-    if (got == 0) return;
+    if (got == 0) return false;
     state.reaped = true;
     // ECHILD: someone else reaped it (an engine that ignores SIGCHLD).
     state.statusKnown = got == state.pid;
     state.status = status;
+    return true;
 }
 
 }  // namespace
@@ -169,13 +171,6 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
     }
 }
 
-bool DHostProcess::isRunning()
-{
-    if (m_state == nullptr) return false;
-    reap(*m_state, false);
-    return !m_state->reaped;
-}
-
 void DHostProcess::end(std::uint32_t graceMs)
 {
     if (m_state == nullptr) return;
@@ -183,7 +178,7 @@ void DHostProcess::end(std::uint32_t graceMs)
     if (graceMs > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
         auto pause = std::chrono::microseconds(50);
-        while (isRunning() && std::chrono::steady_clock::now() < deadline) {
+        while (!reap(*m_state, false) && std::chrono::steady_clock::now() < deadline) {
             usleep(static_cast<useconds_t>(pause.count()));
             if (pause < std::chrono::milliseconds(5)) pause *= 2;
         }

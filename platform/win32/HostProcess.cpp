@@ -252,15 +252,6 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
     }
 }
 
-bool DHostProcess::isRunning()
-{
-    if (m_state == nullptr || m_state->ended) return false;
-    if (WaitForSingleObject(m_state->process, 0) == WAIT_TIMEOUT) return true;
-    GetExitCodeProcess(m_state->process, &m_state->exitCode);
-    m_state->ended = true;
-    return false;
-}
-
 void DHostProcess::end(std::uint32_t graceMs)
 {
     if (m_state == nullptr) return;
