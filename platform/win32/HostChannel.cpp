@@ -7,6 +7,7 @@
 #include <cstring>
 
 #define PSAPI_VERSION 2
+#include "PipeWrite.h"
 #include "PlatformSurface.h"
 #include <psapi.h>
 
@@ -83,17 +84,8 @@ bool DHostChannel::read(void* buffer, std::size_t count)
 
 bool DHostChannel::write(const void* bytes, std::size_t count)
 {
-    if (m_state == nullptr) return false;
-    const char* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const DWORD piece = count > pieceBytes ? pieceBytes : static_cast<DWORD>(count);
-        DWORD written = 0;
-        if (!WriteFile(m_state->toLibrary, at, piece, &written, nullptr) || written == 0) return false;
-        if (m_state->replyEvent != nullptr) SetEvent(m_state->replyEvent);
-        at += written;
-        count -= written;
-    }
-    return true;
+    return m_state != nullptr &&
+           writeAllToPipe(m_state->toLibrary, bytes, count, pieceBytes, m_state->replyEvent);
 }
 
 bool endWithParent(std::uint32_t)

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "PipeWrite.h"
 #include "PlatformSurface.h"
 
 struct DHostProcessState {
@@ -209,16 +210,8 @@ std::uint64_t DHostProcess::channelToken() const
 
 bool DHostProcess::write(const void* bytes, std::size_t count)
 {
-    if (m_state == nullptr || m_state->toHost == nullptr) return false;
-    const char* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const DWORD piece = count > pipeBytes ? pipeBytes : static_cast<DWORD>(count);
-        DWORD written = 0;
-        if (!WriteFile(m_state->toHost, at, piece, &written, nullptr) || written == 0) return false;
-        at += written;
-        count -= written;
-    }
-    return true;
+    return m_state != nullptr && m_state->toHost != nullptr &&
+           writeAllToPipe(m_state->toHost, bytes, count, pipeBytes);
 }
 
 DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,
