@@ -7,6 +7,7 @@
 // grows with them.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,14 @@
 
 namespace {
 
+// OSV_PLUGIN_BENCH_LIBRARY names another build of the library, so that two
+// builds can be measured alternately on a noisy machine.
 const PluginLibrary& plugin()
 {
-    static const PluginLibrary library(OSV_PLUGIN_FILE);
+    static const PluginLibrary library([] {
+        const char* other = std::getenv("OSV_PLUGIN_BENCH_LIBRARY");
+        return std::string(other != nullptr && *other != 0 ? other : OSV_PLUGIN_FILE);
+    }());
     return library;
 }
 
