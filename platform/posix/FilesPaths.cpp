@@ -1,6 +1,7 @@
 // Path forms, error codes and file times shared by the file functions.
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 
 #include "FilesCommon.h"
 #include "text/Utf8Encoder.h"
@@ -9,7 +10,7 @@ namespace posix_files {
 
 namespace {
 
-bool startsWith(const std::u16string& text, const char* prefix)
+bool startsWith(std::u16string_view text, const char* prefix)
 {
     std::size_t i = 0;
     for (; prefix[i] != 0; ++i) {
@@ -29,8 +30,7 @@ constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
 
 std::string posixPath(LPCWSTR name)
 {
-    std::u16string wide;
-    if (name != nullptr) wide = name;
+    const std::u16string_view wide = name != nullptr ? std::u16string_view(name) : std::u16string_view();
     std::size_t start = 0;
     std::string out;
     if (startsWith(wide, "\\\\?\\UNC\\")) {
@@ -39,8 +39,13 @@ std::string posixPath(LPCWSTR name)
     } else if (startsWith(wide, "\\\\?\\")) {
         start = 4;
     }
+    if (wide.size() > start) out.reserve(out.size() + wide.size() - start);
     for (std::size_t i = start; i < wide.size(); ++i) {
         std::uint32_t unit = wide[i];
+        if (unit < 0x80) {
+            out.push_back(unit == u'\\' ? '/' : static_cast<char>(unit));
+            continue;
+        }
         // Pairs become one character; a lone surrogate keeps its own value,
         // so that every UTF-16 name has a distinct form.
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
@@ -49,7 +54,7 @@ std::string posixPath(LPCWSTR name)
             ++i;
         }
         char bytes[4];
-        out.append(bytes, encodeUtf8(unit == u'\\' ? u'/' : unit, bytes));
+        out.append(bytes, encodeUtf8(unit, bytes));
     }
     return out;
 }
