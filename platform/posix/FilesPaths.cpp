@@ -39,13 +39,18 @@ std::string posixPath(LPCWSTR name)
     } else if (startsWith(wide, "\\\\?\\")) {
         start = 4;
     }
-    if (wide.size() > start) out.reserve(out.size() + wide.size() - start);
-    for (std::size_t i = start; i < wide.size(); ++i) {
+    // The ASCII units, usually all of them, one byte each.
+    std::size_t i = start;
+    if (wide.size() > start) {
+        const std::size_t prefix = out.size();
+        out.resize(prefix + wide.size() - start);
+        char* to = &out[prefix];
+        for (; i < wide.size() && wide[i] < 0x80; ++i)
+            *to++ = wide[i] == u'\\' ? '/' : static_cast<char>(wide[i]);
+        out.resize(static_cast<std::size_t>(to - out.data()));
+    }
+    for (; i < wide.size(); ++i) {
         std::uint32_t unit = wide[i];
-        if (unit < 0x80) {
-            out.push_back(unit == u'\\' ? '/' : static_cast<char>(unit));
-            continue;
-        }
         // Pairs become one character; a lone surrogate keeps its own value,
         // so that every UTF-16 name has a distinct form.
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
@@ -54,7 +59,7 @@ std::string posixPath(LPCWSTR name)
             ++i;
         }
         char bytes[4];
-        out.append(bytes, encodeUtf8(unit, bytes));
+        out.append(bytes, encodeUtf8(unit == u'\\' ? u'/' : unit, bytes));
     }
     return out;
 }
