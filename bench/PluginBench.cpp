@@ -1,8 +1,13 @@
 // Documents per second through the whole exported interface: a 1 KiB text
 // document opened with makeViewer, read in 32000-byte blocks and destroyed,
-// on one thread and on several at once.
+// on one thread and on several at once. The threads open either the same
+// file (own_file:0) or a file each (own_file:1), as an engine converts
+// different documents: with one file, the kernel's per-file work (the
+// dentry's and inode's reference counts) is shared by every thread and
+// grows with them.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,18 +20,26 @@
 
 namespace {
 
+// OSV_PLUGIN_BENCH_LIBRARY names another build of the library, so that two
+// builds can be measured alternately on a noisy machine.
 const PluginLibrary& plugin()
 {
-    static const PluginLibrary library(OSV_PLUGIN_FILE);
+    static const PluginLibrary library([] {
+        const char* other = std::getenv("OSV_PLUGIN_BENCH_LIBRARY");
+        return std::string(other != nullptr && *other != 0 ? other : OSV_PLUGIN_FILE);
+    }());
     return library;
 }
+
+constexpr int maxThreads = 8;
 
 // A 1 KiB text file of short lines, there while the process runs.
 class BenchDocument {
 public:
-    BenchDocument()
+    explicit BenchDocument(int number)
         : m_path(std::filesystem::temp_directory_path() /
-                 ("osv-plugin-bench-" + std::to_string(GetCurrentProcessId()) + ".txt"))
+                 ("osv-plugin-bench-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(number) +
+                  ".txt"))
     {
         std::string text;
         for (int line = 0; text.size() < 1024; ++line)
@@ -52,8 +65,14 @@ void convertDocuments(benchmark::State& state)
         state.SkipWithError(plugin().error().c_str());
         return;
     }
-    static const BenchDocument document;
-    const std::string path = document.path();
+    static const std::vector<BenchDocument> documents = [] {
+        std::vector<BenchDocument> made;
+        made.reserve(maxThreads);
+        for (int number = 0; number < maxThreads; ++number) made.emplace_back(number);
+        return made;
+    }();
+    const bool ownFile = state.range(1) != 0;
+    const std::string path = documents[ownFile ? state.thread_index() % maxThreads : 0].path();
     InputStreamRecord input;
     std::memset(&input, 0, sizeof input);
     input.fileName = path.c_str();
@@ -88,10 +107,11 @@ void convertDocuments(benchmark::State& state)
 }
 
 // 0: HTML, 107: UTF-8 text.
-BENCHMARK(convertDocuments)->ArgName("format")->Arg(0)->Arg(107)->UseRealTime();
+BENCHMARK(convertDocuments)->ArgNames({"format", "own_file"})->Args({0, 0})->Args({107, 0})->UseRealTime();
 BENCHMARK(convertDocuments)
-    ->ArgName("format")
-    ->Arg(0)
+    ->ArgNames({"format", "own_file"})
+    ->Args({0, 0})
+    ->Args({0, 1})
     ->Threads(1)
     ->Threads(2)
     ->Threads(4)

@@ -21,7 +21,6 @@ CConverterBase::CConverterBase(const InputStreamRecord* input) : m_input(inputBu
     // Only the record is taken: nothing is read until a converter asks.
     m_input.stream().attach(input);
     m_formatter.setSink(&m_output);
-    m_footnotes.setMainFormatter(&m_formatter);
     takePrologueFlag();
 }
 
@@ -38,10 +37,22 @@ void CConverterBase::attachInput(const InputStreamRecord* record)
     takePrologueFlag();
 }
 
+CFootnoteFormatter& CConverterBase::footnotes()
+{
+    if (m_footnotes == nullptr) {
+        m_footnotes = std::make_unique<CFootnoteFormatter>();
+        m_footnotes->setMainFormatter(&m_formatter);
+        if (m_outputFormatSet) m_footnotes->setOutputFormat(m_outputFormat);
+    }
+    return *m_footnotes;
+}
+
 void CConverterBase::setOutputFormat(std::int32_t code)
 {
     m_formatter.setOutputFormat(code);
-    m_footnotes.setOutputFormat(code);
+    if (m_footnotes != nullptr) m_footnotes->setOutputFormat(code);
+    m_outputFormatSet = true;
+    m_outputFormat = code;
 }
 
 CReader* CConverterBase::openOutputReader()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "converter/CConversionFormatter.h"
 #include "converter/CFootnoteFormatter.h"
@@ -42,7 +43,8 @@ public:
     bool optionsFlag() const { return m_optionsFlag; }
     std::int32_t requestValue() const { return m_requestValue; }
     CConversionFormatter& formatter() { return m_formatter; }
-    CFootnoteFormatter& footnotes() { return m_footnotes; }
+    // Made at the first call: a document without footnotes needs none.
+    CFootnoteFormatter& footnotes();
     CWriterToTemp& output() { return m_output; }
     CInputStreamBuffer& input() { return m_input; }
 
@@ -58,10 +60,13 @@ private:
     OptionsRecord m_options;
     CInputStreamBuffer m_input;
     CConversionFormatter m_formatter;
-    CFootnoteFormatter m_footnotes;
+    std::unique_ptr<CFootnoteFormatter> m_footnotes;
     CWriterToTemp m_output;
     std::int32_t m_requestValue = 0;
     bool m_optionsFlag = true;
+    // The output format the footnote formatter takes when it is made.
+    bool m_outputFormatSet = false;
+    std::int32_t m_outputFormat = 0;
 };
 
 }  // namespace FileParsers

@@ -2,10 +2,7 @@
 
 #include "text/Heap.h"
 
-BlockArena::BlockArena() : m_blocks(32, nullptr, false, false)
-{
-    obtainBlock();
-}
+BlockArena::BlockArena() : m_blocks(32, nullptr, false, false) {}
 
 BlockArena::~BlockArena()
 {
@@ -50,5 +47,4 @@ void BlockArena::freeBlocks()
 void BlockArena::empty()
 {
     freeBlocks();
-    obtainBlock();
 }

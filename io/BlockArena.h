@@ -10,7 +10,8 @@ class BlockArena {
 public:
     static constexpr int blockSize = 65536;
 
-    // Obtains the first block at once.
+    // Blocks come with the chunks that need them: most documents' output
+    // stays in the chunk store's tail and never needs one.
     BlockArena();
     ~BlockArena();
 
@@ -19,7 +20,7 @@ public:
 
     // The next n bytes (n <= blockSize), or null when the heap is exhausted.
     char* allocate(int n);
-    // Frees every block and obtains one fresh block.
+    // Frees every block.
     void empty();
 
     int blockCount() const { return m_blocks.count(); }

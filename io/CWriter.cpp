@@ -12,12 +12,10 @@ constexpr std::int64_t initialCapacity = 1023;
 
 }  // namespace
 
+// The staging buffer comes with the first buffered write: sinks that are
+// made unbuffered, or that a document never writes to, need none.
 CWriter::CWriter()
 {
-    // Without memory the buffer is obtained at the first buffered write.
-    m_stage = static_cast<char*>(heapAllocate(initialCapacity + 1));
-    if (m_stage != nullptr) m_capacity = initialCapacity;
-    m_cursor = m_stage;
     placeEnd();
 }
 
@@ -135,8 +133,8 @@ void CWriter::writeSlowly(const char* bytes, std::int64_t length)
 
 void CWriter::writeBuffered(const char* bytes, std::int64_t length)
 {
-    // A buffer refused at construction is obtained now.
-    reserveStage(m_bufferSize);
+    // The buffer comes with the first buffered write (or after a refusal).
+    reserveStage(m_bufferSize > initialCapacity ? m_bufferSize : initialCapacity);
     while (length > 0) {
         const std::int64_t room = m_bufferSize - stagedLength();
         const std::int64_t piece = length < room ? length : room;

@@ -1,6 +1,6 @@
 #include "io/CWriterToString_Deprecated.h"
 
-CWriterToString_Deprecated::CWriterToString_Deprecated() : m_collected(1023)
+CWriterToString_Deprecated::CWriterToString_Deprecated()
 {
     setBufferSize(0);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "io/CWriter.h"
-#include "text/DString.h"
+#include "text/DInlineString.h"
 
 class CWriterToString_Deprecated : public CWriter {
 public:
@@ -14,5 +14,5 @@ public:
     const DString& collected() const { return m_collected; }
 
 private:
-    DString m_collected;
+    DInlineString<1024> m_collected;
 };

@@ -22,7 +22,7 @@ public:
 
     // False when a chunk could not be obtained; what was stored before stays.
     bool append(const char* bytes, std::int64_t length);
-    // Drops everything; the arena keeps one fresh block, the chunk list its capacity.
+    // Drops everything; the chunk list keeps its capacity.
     void empty();
 
 private:

@@ -22,19 +22,24 @@ T* allocateUncleared(std::size_t count)
     return static_cast<T*>(block);
 }
 
-template <typename T>
-T* allocateArray(std::size_t count)
+// The tables in one zeroed block: the three int64 arrays, the entries, the
+// buffer, each at its natural alignment; the first array holds the block.
+void allocateTables(AuxTables& tables)
 {
-    T* block = allocateUncleared<T>(count);
-    std::memset(block, 0, sizeof(T) * count);
-    return block;
+    constexpr std::size_t arrayBytes = sizeof(std::int64_t) * AuxTables::entryCount;
+    constexpr std::size_t entryBytes = sizeof(std::int32_t) * AuxTables::entryCount;
+    constexpr std::size_t arraysBytes = 3 * arrayBytes;
+    constexpr std::size_t total = arraysBytes + entryBytes + AuxTables::bufferSize;
+    char* block = allocateUncleared<char>(total);
+    std::memset(block, 0, total);
+    for (int i = 0; i < 3; ++i) tables.arrays[i] = reinterpret_cast<std::int64_t*>(block + i * arrayBytes);
+    tables.entries = reinterpret_cast<std::int32_t*>(block + arraysBytes);
+    tables.buffer = block + arraysBytes + entryBytes;
 }
 
 void freeTables(AuxTables& tables)
 {
-    heapFree(tables.entries);
-    heapFree(tables.buffer);
-    for (std::int64_t*& array : tables.arrays) heapFree(array);
+    heapFree(tables.arrays[0]);
     tables.entries = nullptr;
     tables.buffer = nullptr;
     for (std::int64_t*& array : tables.arrays) array = nullptr;
@@ -81,14 +86,7 @@ CFileParserBase::CFileParserBase() : m_auxTables(&m_aux)
     m_aux.sizeField = sizeof(AuxTables);
     m_aux.bufferBytes = AuxTables::bufferSize;
     m_aux.entriesPerArray = AuxTables::entryCount;
-    try {
-        m_aux.entries = allocateArray<std::int32_t>(AuxTables::entryCount);
-        m_aux.buffer = allocateArray<char>(AuxTables::bufferSize);
-        for (std::int64_t*& array : m_aux.arrays) array = allocateArray<std::int64_t>(AuxTables::entryCount);
-    } catch (const std::bad_alloc&) {
-        freeTables(m_aux);
-        throw;
-    }
+    allocateTables(m_aux);
 }
 
 CFileParserBase::~CFileParserBase()

@@ -16,16 +16,19 @@ struct alignas(64) Shard {
     std::unordered_set<const void*> live;
 };
 
-constexpr std::size_t shardCount = 64;
+constexpr std::size_t shardCount = 64;  // the hash below gives six bits
 
 // A function-local static: callbacks may come before or during other
 // static initialisation of the process.
 Shard& shardOf(const void* handle)
 {
     static Shard shards[shardCount];
-    // Objects are at least 16 bytes apart; the bits above spread them.
-    const std::uintptr_t bits = reinterpret_cast<std::uintptr_t>(handle) >> 4;
-    return shards[(bits ^ (bits >> 6) ^ (bits >> 12)) % shardCount];
+    // Every bit of the address counts: the heaps of different threads are
+    // apart by large powers of two, so one thread's objects can lie at the
+    // same low bits as another's. A multiplicative hash brings all of them
+    // into the top six bits.
+    const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(handle);
+    return shards[(bits * 0x9E3779B97F4A7C15u) >> (64 - 6)];
 }
 
 }  // namespace

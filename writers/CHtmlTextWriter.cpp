@@ -89,7 +89,7 @@ const char* pastTagEnd(const char* at, const char* end)
 
 }  // namespace
 
-CHtmlTextWriter::CHtmlTextWriter() : m_scratch(1023) {}
+CHtmlTextWriter::CHtmlTextWriter() = default;
 
 CHtmlTextWriter::~CHtmlTextWriter() = default;
 

@@ -3,7 +3,7 @@
 // comment markers. Text outside ASCII becomes numeric references.
 #pragma once
 
-#include "text/DString.h"
+#include "text/DInlineString.h"
 #include "writers/ITextWriter.h"
 
 class CHtmlTextWriter : public ITextWriter {
@@ -67,7 +67,7 @@ protected:
     // its rejected control characters are blanks.
     void writeFieldComment(const char* utf8Name);
 
-    DString m_scratch;
+    DInlineString<1024> m_scratch;
 
 private:
     void writeSectionMarker(const char* label, const char* name, const char* type);

@@ -13,7 +13,7 @@ std::int32_t clampPercent(std::int32_t percent)
 
 }  // namespace
 
-CInternalRtfTextWriter::CRowSink::CRowSink() : m_bytes(1023)
+CInternalRtfTextWriter::CRowSink::CRowSink()
 {
     setBufferSize(0);
 }
@@ -23,7 +23,7 @@ void CInternalRtfTextWriter::CRowSink::writeRaw(const char* bytes, std::int32_t 
     if (bytes != nullptr && length > 0) m_bytes.append(bytes, length);
 }
 
-CInternalRtfTextWriter::CInternalRtfTextWriter() : m_cellPercents(80) {}
+CInternalRtfTextWriter::CInternalRtfTextWriter() = default;
 
 CInternalRtfTextWriter::~CInternalRtfTextWriter() = default;
 

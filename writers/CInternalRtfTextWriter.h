@@ -3,7 +3,7 @@
 #pragma once
 
 #include "io/CWriter.h"
-#include "text/DString.h"
+#include "text/DInlineString.h"
 #include "writers/CRtfTextWriter.h"
 
 class CInternalRtfTextWriter : public CRtfTextWriter {
@@ -28,7 +28,7 @@ private:
         CRowSink();
         void writeRaw(const char* bytes, std::int32_t length) override;
 
-        DString m_bytes;
+        DInlineString<1024> m_bytes;
     };
 
     // The row so far to the document sink, after its definition.
@@ -40,5 +40,5 @@ private:
     CWriter* m_documentSink = nullptr;
     std::int32_t m_tableWidthPercent = 0;
     // The widthPercent of each cell of the held row, one byte each (0 to 100).
-    DString m_cellPercents;
+    DInlineString<81> m_cellPercents;
 };

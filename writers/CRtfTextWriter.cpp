@@ -11,7 +11,7 @@ const char lineEnd[] = "\n";
 
 }  // namespace
 
-CRtfTextWriter::CRtfTextWriter() : m_scratch(1023) {}
+CRtfTextWriter::CRtfTextWriter() = default;
 
 CRtfTextWriter::~CRtfTextWriter() = default;
 

@@ -3,7 +3,7 @@
 // Tables are flattened into tabs and line breaks.
 #pragma once
 
-#include "text/DString.h"
+#include "text/DInlineString.h"
 #include "writers/ITextWriter.h"
 
 class CRtfTextWriter : public ITextWriter {
@@ -53,5 +53,5 @@ private:
     void putCharEscape(WCHAR c);
 
     std::int32_t m_afterSpace = 1;
-    DString m_scratch;
+    DInlineString<1024> m_scratch;
 };

@@ -96,7 +96,7 @@ void appendAttribute(DString& tag, const char* attribute, const char* value)
 
 }  // namespace
 
-CXmlTextWriter::CXmlTextWriter() : m_fieldName(1023), m_openSections(80) {}
+CXmlTextWriter::CXmlTextWriter() = default;
 
 CXmlTextWriter::~CXmlTextWriter() = default;
 

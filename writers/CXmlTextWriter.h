@@ -3,7 +3,7 @@
 // element per section; layout events keep the plain-text defaults.
 #pragma once
 
-#include "text/DString.h"
+#include "text/DInlineString.h"
 #include "writers/ITextWriter.h"
 
 class CXmlTextWriter : public ITextWriter {
@@ -26,8 +26,8 @@ public:
 private:
     void writeSectionTag(const char* name, const char* type, bool closing);
 
-    DString m_fieldName;
+    DInlineString<1024> m_fieldName;
     // One letter per open section element, innermost last: F for Fields,
     // S for Section. Its length is the section depth.
-    DString m_openSections;
+    DInlineString<81> m_openSections;
 };

@@ -45,7 +45,8 @@ HRESULT CPlainTextFilter::create(LPCWSTR path, IFilter** filter)
         close(descriptor);
         return STG_E_ACCESSDENIED;
     }
-    CPlainTextFilter* created = new (std::nothrow) CPlainTextFilter(descriptor);
+    CPlainTextFilter* created =
+        new (std::nothrow) CPlainTextFilter(descriptor, static_cast<std::uint64_t>(status.st_size));
     if (created == nullptr) {
         close(descriptor);
         return E_OUTOFMEMORY;
@@ -54,7 +55,10 @@ HRESULT CPlainTextFilter::create(LPCWSTR path, IFilter** filter)
     return S_OK;
 }
 
-CPlainTextFilter::CPlainTextFilter(int descriptor) : m_descriptor(descriptor) {}
+CPlainTextFilter::CPlainTextFilter(int descriptor, std::uint64_t sizeAtOpen)
+    : m_descriptor(descriptor), m_sizeAtOpen(sizeAtOpen)
+{
+}
 
 CPlainTextFilter::~CPlainTextFilter()
 {
@@ -77,7 +81,8 @@ bool CPlainTextFilter::ensureBytes(std::size_t wanted)
     m_end -= m_begin;
     m_begin = 0;
     while (m_end < wanted && !m_endOfFile) {
-        const ssize_t got = read(m_descriptor, m_bytes + m_end, blockSize + 8 - m_end);
+        const std::size_t asked = blockSize + 8 - m_end;
+        const ssize_t got = read(m_descriptor, m_bytes + m_end, asked);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) m_readFailed = true;
         if (got <= 0) {
@@ -85,6 +90,8 @@ bool CPlainTextFilter::ensureBytes(std::size_t wanted)
             break;
         }
         m_end += static_cast<std::size_t>(got);
+        m_bytesRead += static_cast<std::uint64_t>(got);
+        if (static_cast<std::size_t>(got) < asked && m_bytesRead == m_sizeAtOpen) m_endOfFile = true;
     }
     return m_end > m_begin;
 }

@@ -31,7 +31,7 @@ public:
 private:
     enum Encoding { utf8, utf16LittleEndian, utf16BigEndian };
 
-    explicit CPlainTextFilter(int descriptor);
+    CPlainTextFilter(int descriptor, std::uint64_t sizeAtOpen);
     ~CPlainTextFilter() override;
 
     bool ensureBytes(std::size_t wanted);
@@ -54,6 +54,10 @@ private:
     void detectByteOrderMark();
 
     int m_descriptor;
+    // A short read that ends where the file ended when it was opened is
+    // taken as its end, without one more read to hear it.
+    std::uint64_t m_sizeAtOpen;
+    std::uint64_t m_bytesRead = 0;
     Encoding m_encoding = utf8;
     bool m_started = false;
     bool m_endOfFile = false;

@@ -1,6 +1,7 @@
 // Path forms, error codes and file times shared by the file functions.
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 
 #include "FilesCommon.h"
 #include "text/Utf8Encoder.h"
@@ -9,7 +10,7 @@ namespace posix_files {
 
 namespace {
 
-bool startsWith(const std::u16string& text, const char* prefix)
+bool startsWith(std::u16string_view text, const char* prefix)
 {
     std::size_t i = 0;
     for (; prefix[i] != 0; ++i) {
@@ -29,8 +30,7 @@ constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
 
 std::string posixPath(LPCWSTR name)
 {
-    std::u16string wide;
-    if (name != nullptr) wide = name;
+    const std::u16string_view wide = name != nullptr ? std::u16string_view(name) : std::u16string_view();
     std::size_t start = 0;
     std::string out;
     if (startsWith(wide, "\\\\?\\UNC\\")) {
@@ -39,7 +39,17 @@ std::string posixPath(LPCWSTR name)
     } else if (startsWith(wide, "\\\\?\\")) {
         start = 4;
     }
-    for (std::size_t i = start; i < wide.size(); ++i) {
+    // The ASCII units, usually all of them, one byte each.
+    std::size_t i = start;
+    if (wide.size() > start) {
+        const std::size_t prefix = out.size();
+        out.resize(prefix + wide.size() - start);
+        char* to = &out[prefix];
+        for (; i < wide.size() && wide[i] < 0x80; ++i)
+            *to++ = wide[i] == u'\\' ? '/' : static_cast<char>(wide[i]);
+        out.resize(static_cast<std::size_t>(to - out.data()));
+    }
+    for (; i < wide.size(); ++i) {
         std::uint32_t unit = wide[i];
         // Pairs become one character; a lone surrogate keeps its own value,
         // so that every UTF-16 name has a distinct form.

@@ -8,6 +8,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -32,6 +34,20 @@ std::vector<Registration> inProcess;
 std::vector<LoadedModule> modules;
 bool modulesScanned = false;
 std::string scannedPath;
+// Counts the changes of the registrations and the modules, so that each
+// thread can keep its last answer and ask the lock only after a change:
+// documents on many threads would otherwise all meet on registryLock.
+std::atomic<std::uint64_t> registryGeneration{0};
+
+struct LastLookup {
+    bool valid = false;
+    std::uint64_t generation = 0;
+    std::string path;
+    std::string extension;
+    OsvFilterFactory factory = nullptr;
+};
+
+thread_local LastLookup lastLookup;
 
 std::string lowerAscii(const char* text)
 {
@@ -103,6 +119,7 @@ void scanModules()
     const char* value = std::getenv("OSV_FILTER_PATH");
     const std::string path = value ? value : "";
     if (modulesScanned && path == scannedPath) return;
+    registryGeneration.fetch_add(1, std::memory_order_release);
     modules.clear();
     modulesScanned = true;
     scannedPath = path;
@@ -115,9 +132,8 @@ void scanModules()
     }
 }
 
-OsvFilterFactory factoryFor(const std::string& extension)
+OsvFilterFactory lookUp(const std::string& extension)
 {
-    std::lock_guard<std::mutex> guard(registryLock);
     for (const Registration& registration : inProcess) {
         if (registration.extension == extension) return registration.factory;
     }
@@ -127,6 +143,25 @@ OsvFilterFactory factoryFor(const std::string& extension)
     }
     if (extension == ".txt") return &CPlainTextFilter::create;
     return nullptr;
+}
+
+OsvFilterFactory factoryFor(const std::string& extension)
+{
+    const char* value = std::getenv("OSV_FILTER_PATH");
+    const char* path = value ? value : "";
+    LastLookup& last = lastLookup;
+    if (last.valid && last.generation == registryGeneration.load(std::memory_order_acquire) &&
+        last.path == path && last.extension == extension) {
+        return last.factory;
+    }
+    std::lock_guard<std::mutex> guard(registryLock);
+    const OsvFilterFactory factory = lookUp(extension);
+    last.valid = true;
+    last.generation = registryGeneration.load(std::memory_order_relaxed);
+    last.path = scannedPath;
+    last.extension = extension;
+    last.factory = factory;
+    return factory;
 }
 
 }  // namespace
@@ -140,6 +175,7 @@ void registerInProcessFilter(const char* extension, OsvFilterFactory factory)
                                    [&](const Registration& r) { return r.extension == key; }),
                     inProcess.end());
     if (factory != nullptr) inProcess.push_back(Registration{key, factory});
+    registryGeneration.fetch_add(1, std::memory_order_release);
 }
 
 HRESULT WINAPI LoadIFilter(LPCWSTR pwcsPath, IUnknown* pUnkOuter, void** ppIUnk)

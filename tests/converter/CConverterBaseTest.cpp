@@ -89,14 +89,22 @@ TEST(ConverterBase, ConstructionReadsNothingAndWiresTheFormatters)
     EXPECT_FALSE(converter.formatter().suppressesPrologue());
 }
 
+// The footnote formatter is made when first asked for, before or after the
+// format is set; either way it gets the format.
 TEST(ConverterBase, OutputFormatReachesBothFormatters)
 {
-    FakeEngineStream stream("");
-    PassConverter converter(&stream.record());
-    converter.setOutputFormat(212);
-    EXPECT_EQ(typeid(*converter.formatter().currentWriter()), typeid(CRtfTextWriter));
-    EXPECT_EQ(typeid(*converter.footnotes().currentWriter()), typeid(CRtfTextWriter));
-    EXPECT_EQ(converter.footnotes().outputCode(), 212);
+    for (const bool footnotesFirst : {false, true}) {
+        FakeEngineStream stream("");
+        PassConverter converter(&stream.record());
+        if (footnotesFirst) {
+            EXPECT_EQ(converter.footnotes().mainFormatter(), &converter.formatter());
+        }
+        converter.setOutputFormat(212);
+        EXPECT_EQ(typeid(*converter.formatter().currentWriter()), typeid(CRtfTextWriter)) << footnotesFirst;
+        EXPECT_EQ(typeid(*converter.footnotes().currentWriter()), typeid(CRtfTextWriter)) << footnotesFirst;
+        EXPECT_EQ(converter.footnotes().outputCode(), 212) << footnotesFirst;
+        EXPECT_EQ(converter.footnotes().mainFormatter(), &converter.formatter()) << footnotesFirst;
+    }
 }
 
 TEST(ConverterBase, PrologueFlagOfTheInputRecord)

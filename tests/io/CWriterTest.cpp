@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,15 +104,36 @@ TEST(CWriterBuffered, EmptyNullAndNegativeWritesDoNothing)
     EXPECT_TRUE(sink.blocks.empty());
 }
 
-TEST(CWriterBuffered, RefusedStagingBufferGrowsOnFirstWrite)
+// Sinks that stay unbuffered, or that get no bytes, need no staging buffer.
+TEST(CWriterBuffered, StagingBufferComesWithTheFirstWrite)
 {
-    HeapFailure failure;
-    RecordingSink sink;
+    std::unique_ptr<RecordingSink> sink;
+    {
+        HeapFailure failure;
+        sink = std::make_unique<RecordingSink>();
+        RecordingSink unbuffered(false);
+        unbuffered.write("ab", 2);
+        EXPECT_EQ(failure.refusals(), 0);
+        EXPECT_EQ(unbuffered.blocks, std::vector<std::string>{"ab"});
+    }
     const std::string text = repeated('e', 600);
-    sink.write(text.data(), 600);
-    ASSERT_EQ(sink.blocks.size(), 1u);
-    EXPECT_EQ(sink.blocks[0], repeated('e', 512));
-    EXPECT_EQ(sink.stagedLength(), 88);
+    sink->write(text.data(), 600);
+    ASSERT_EQ(sink->blocks.size(), 1u);
+    EXPECT_EQ(sink->blocks[0], repeated('e', 512));
+    EXPECT_EQ(sink->stagedLength(), 88);
+}
+
+TEST(CWriterBuffered, RefusedStagingBufferThrowsAndWritesNothing)
+{
+    RecordingSink sink;
+    {
+        HeapFailure failure;
+        EXPECT_THROW(sink.writeByte('x'), std::bad_alloc);
+    }
+    EXPECT_EQ(sink.total(), 0);
+    sink.writeByte('y');
+    sink.flush();
+    EXPECT_EQ(sink.blocks, std::vector<std::string>{"y"});
 }
 
 TEST(CWriterUnbuffered, EveryWriteGoesStraightToWriteRaw)
@@ -227,7 +249,9 @@ TEST(CWriterStaging, EncodesStraightIntoTheStageAndMakesRoom)
 TEST(CWriterStaging, BufferedAndUnstagedSinksMakeNoRoom)
 {
     RecordingSink buffered;
-    EXPECT_EQ(buffered.room(), 511);
+    EXPECT_EQ(buffered.room(), 0);
+    buffered.writeByte('a');
+    EXPECT_EQ(buffered.room(), 510);
     EXPECT_FALSE(buffered.makeRoom(512));
     RecordingSink unbuffered(false);
     EXPECT_EQ(unbuffered.room(), 0);

@@ -45,12 +45,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CWriterToMem, ChunksComeFromSixtyFourKilobyteBlocks)
 {
     CWriterToMem sink;
-    EXPECT_EQ(sink.store().arena().totalObtained(), 65536);
-    const std::string bytes = patterned(9 * 8192);
+    sink.write("tail", 4);
+    EXPECT_EQ(sink.store().arena().totalObtained(), 0);
+    const std::string bytes = patterned(9 * 8192 - 4);
     sink.write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(sink.store().chunkCount(), 9);
     EXPECT_EQ(sink.store().arena().blockCount(), 2);
     EXPECT_EQ(sink.store().arena().totalObtained(), 2 * 65536);
+
+    sink.emptyStore();
+    EXPECT_EQ(sink.store().arena().blockCount(), 0);
+    sink.write(bytes.data(), 8192);
+    EXPECT_EQ(sink.store().arena().blockCount(), 1);
+    EXPECT_EQ(readAll(*sink.getReader()), bytes.substr(0, 8192));
 }
 
 TEST(CWriterToMem, RefusedMemoryCutsTheOutputButKeepsWhatCameBefore)

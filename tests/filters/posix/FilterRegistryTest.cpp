@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "FilesCommon.h"
 #include "FilterModule.h"
@@ -100,6 +101,30 @@ TEST_F(FilterRegistry, InProcessRegistrationsComeFirst)
     registerInProcessFilter(".txt", &countingFactory);
     EXPECT_EQ(convert(path), "scripted");
     registerInProcessFilter(".txt", nullptr);
+}
+
+// Each thread keeps its last answer; a change made on another thread, or a
+// new search path, still reaches it at its next lookup.
+TEST_F(FilterRegistry, LookupsFollowChangesMadeOnOtherThreads)
+{
+    const std::string path = write(m_folder, "doc.cks", "chunk text none\ntext hi\n");
+    const auto onOtherThread = [](OsvFilterFactory factory) {
+        std::thread([factory] { registerInProcessFilter(".cks", factory); }).join();
+    };
+    void* filter = nullptr;
+    EXPECT_EQ(LoadIFilter(wide(path).c_str(), nullptr, &filter), REGDB_E_CLASSNOTREG);
+    onOtherThread(&countingFactory);
+    factoryCalls = 0;
+    EXPECT_EQ(convert(path), "hi");
+    EXPECT_EQ(convert(path), "hi");
+    EXPECT_EQ(factoryCalls, 2);
+    onOtherThread(nullptr);
+    EXPECT_EQ(LoadIFilter(wide(path).c_str(), nullptr, &filter), REGDB_E_CLASSNOTREG);
+    setenv("OSV_FILTER_PATH", OSV_FILTER_MODULE_DIR, 1);
+    EXPECT_EQ(convert(path), "hi");
+    EXPECT_EQ(factoryCalls, 2);
+    unsetenv("OSV_FILTER_PATH");
+    EXPECT_EQ(LoadIFilter(wide(path).c_str(), nullptr, &filter), REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(FilterRegistry, ModulesAreFoundOnTheSearchPath)

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CPlainTextFilter.h"
@@ -172,6 +173,38 @@ TEST(PlainTextPieces, CharactersAcrossTheFilesReadBlocks)
         const std::vector<Chunk> chunks = chunksOf(path, 1024);
         ASSERT_EQ(chunks.size(), 1u);
         EXPECT_EQ(chunks[0].text, std::u16string(prefix, u'a') + u"\U0001F600\nz\u00E9") << prefix;
+    }
+}
+
+// The size the file had when the filter opened it ends nothing by itself:
+// text appended before the filter reads is read too, more than a read block
+// of it, and so is text in a file that was empty then.
+TEST(PlainTextOpen, TextAppendedAfterTheLoadIsRead)
+{
+    ScratchFolder folder("plaintextgrowing");
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc\n", std::string(CPlainTextFilter::blockSize + 100, 'x')}, {"", "late"}};
+    for (const auto& c : cases) {
+        const std::string path = write(folder, "growing.txt", c.first);
+        void* loaded = nullptr;
+        ASSERT_EQ(LoadIFilter(std::u16string(path.begin(), path.end()).c_str(), nullptr, &loaded), S_OK);
+        IFilter* filter = static_cast<IFilter*>(loaded);
+        std::ofstream(path, std::ios::binary | std::ios::app) << c.second;
+        ULONG flags = 0;
+        ASSERT_EQ(filter->Init(0, 0, nullptr, &flags), S_OK);
+        std::u16string text;
+        STAT_CHUNK stat;
+        while (filter->GetChunk(&stat) == S_OK) {
+            WCHAR buffer[64];
+            ULONG count = 64;
+            while (filter->GetText(&count, buffer) != FILTER_E_NO_MORE_TEXT) {
+                text.append(buffer, count);
+                count = 64;
+            }
+        }
+        filter->Release();
+        const std::string all = c.first + c.second;
+        EXPECT_EQ(text, std::u16string(all.begin(), all.end())) << c.first;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "FilesCommon.h"
 #include "platform/Platform.h"
 #include "support/ScratchFolder.h"
 
@@ -70,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& path) { return "\\\\?\\UNC\\" + backslashed(path.substr(1)); }},
         FormCase{"LowerCaseUnc", [](const std::string& path) { return "\\\\?\\unc\\" + path.substr(1); }}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return info.param.name; });
+
+// The UTF-8 form of a name: units as UTF-8, pairs as one character, a lone
+// surrogate as its own value, backslashes as slashes, the long forms' prefix
+// dropped.
+TEST(PosixPathText, NamesBecomeUtf8WithSlashes)
+{
+    const struct {
+        const char16_t* name;
+        std::string expected;
+    } cases[] = {
+        {u"", ""},
+        {u"a\\b/c", "a/b/c"},
+        {u"\\\\?\\C\\d", "C/d"},
+        {u"\\\\?\\UNC\\srv\\share", "//srv/share"},
+        {u"caf\u00e9\\x", "caf\xC3\xA9/x"},
+        {u"\U0001F600y\\", "\xF0\x9F\x98\x80y/"},
+        {u"\xD800z\xDC00", "\xED\xA0\x80z\xED\xB0\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(posix_files::posixPath(c.name), c.expected);
+    EXPECT_EQ(posix_files::posixPath(nullptr), "");
+}
 
 TEST_F(PosixFiles, NonAsciiNamesAreUtf8)
 {
