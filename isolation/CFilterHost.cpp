@@ -17,6 +17,7 @@ constexpr std::size_t initialBuffer = 256 * 1024;
 constexpr std::uint32_t endGraceMs = 1000;
 // A process start on a busy machine can take longer than a call may.
 constexpr std::uint32_t startBoundMs = 10000;
+const char brokenChannel[] = "a channel index out of bounds";
 
 }  // namespace
 
@@ -106,8 +107,11 @@ void CFilterHost::failProtocol(const char* what)
 bool CFilterHost::send()
 {
     if (m_failed) return false;
-    if (m_process.write(m_writer.frame(), m_writer.frameBytes())) return true;
-    failEnded();
+    switch (m_process.write(m_writer.frame(), m_writer.frameBytes())) {
+    case DHostProcess::WriteResult::written: return true;
+    case DHostProcess::WriteResult::ended: failEnded(); return false;
+    case DHostProcess::WriteResult::broken: failProtocol(brokenChannel); return false;
+    }
     return false;
 }
 
@@ -167,6 +171,7 @@ bool CFilterHost::receive(std::uint32_t& kind, const unsigned char*& payload, st
             return false;
         }
         case DHostProcess::ReadResult::ended: failEnded(); return false;
+        case DHostProcess::ReadResult::broken: failProtocol(brokenChannel); return false;
         }
     }
 }
