@@ -42,7 +42,7 @@ WCHAR* CFilterHost::nameBuffer()
     return m_name;
 }
 
-bool CFilterHost::start(const char* program)
+bool CFilterHost::launch(const char* program)
 {
     std::string error;
     if (!m_process.start(program, m_settings.systemLimitBytes(), error)) {
@@ -58,9 +58,14 @@ bool CFilterHost::start(const char* program)
     m_writer.putU64(m_settings.memoryLimitBytes);
     m_writer.putU64(m_settings.systemLimitBytes());
     m_writer.putU32(m_settings.idleMs);
+    return send();
+}
+
+bool CFilterHost::awaitReady()
+{
     host_protocol::CHostMessageReader reader(nullptr, 0);
     m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
-    const bool ready = send() && receive(Kind::ready, reader);
+    const bool ready = receive(Kind::ready, reader);
     m_waitMs = m_settings.timeoutMs;
     if (!ready) return false;
     std::uint32_t version = 0, processId = 0;
