@@ -8,6 +8,18 @@
 #include "platform/HostProcess.h"
 #include "text/DInlineString.h"
 
+namespace {
+
+// Documents before a host's last at which its spare starts: a start takes
+// some milliseconds, about a hundred small documents.
+std::uint32_t spareLead(const FilterIsolationSettings& settings)
+{
+    const std::uint32_t lead = 128;
+    return settings.documentsPerHost > lead ? lead : settings.documentsPerHost - 1;
+}
+
+}  // namespace
+
 FilterHostPool::FilterHostPool(const FilterIsolationSettings& settings) : m_settings(settings) {}
 
 FilterHostPool::~FilterHostPool()
@@ -113,8 +125,8 @@ void FilterHostPool::giveBack(CFilterHost* host)
                           host->documents() < m_settings.documentsPerHost &&
                           host->peakMemory() <= m_settings.memoryLimitBytes / 2;
         if (keep) {
-            startSpare = host->documents() + 1 == m_settings.documentsPerHost && m_spare == nullptr &&
-                         !m_spareStarting;
+            startSpare = m_settings.documentsPerHost - host->documents() == spareLead(m_settings) &&
+                         m_spare == nullptr && !m_spareStarting;
             host->setIdleSince(std::chrono::steady_clock::now());
             host->nextIdle = m_idle;
             m_idle = host;

@@ -5,7 +5,7 @@
 // idle hosts end by themselves after the idle time (the pool takes none
 // idle for more than half of it, so none ends while taken), and those left
 // end with the pool, when the library unloads. When a host is given back
-// with one document left, a spare starts, so that the host after it is
+// with some documents left, a spare starts, so that the host after it is
 // ready when needed; there is one spare at most, taken when no host idles.
 #pragma once
 
