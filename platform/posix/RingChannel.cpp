@@ -105,7 +105,7 @@ bool DRingChannel::adopt(int socket, int memory)
 
 bool DRingChannel::map(int memory, bool creating)
 {
-    void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    void* mapping = mmap(nullptr, mappingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
     if (mapping == MAP_FAILED) return false;
     m_mapping = mapping;
     unsigned char* const base = static_cast<unsigned char*>(mapping);
