@@ -83,9 +83,11 @@ std::int64_t convert(const std::string& path, std::int64_t size, std::vector<cha
     return bytes;
 }
 
+// The other settings come from the environment, as the library reads them
+// (OSV_FILTER_HOST_DOCUMENTS, say).
 void isolate(bool on)
 {
-    FilterIsolationSettings settings;
+    FilterIsolationSettings settings = FilterIsolationSettings::fromEnvironment();
     settings.enabled = on;
     configureFilterIsolation(settings);
 }

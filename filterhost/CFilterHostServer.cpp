@@ -18,7 +18,7 @@ namespace {
 constexpr ULONG unitsLoggedWhole = 64;
 
 // The host's memory is measured after every this many calls into the filter,
-// besides after a load, a release and any call that took long; the system's
+// besides after a release and any call that took long; the system's
 // hard limit stops one call that allocates without end.
 constexpr std::uint32_t callsPerMeasure = 64;
 
@@ -116,10 +116,11 @@ void CFilterHostServer::callFilter(Call call, Body& body)
         if (send()) m_outbox.flush();
         std::_Exit(endedAfterFault);
     }
-    // Before the load and the release are answered, so the library's
-    // recycle rule sees each document's peak.
-    if (!tookLong && call != Call::load && call != Call::release && ++m_callsUnmeasured < callsPerMeasure)
-        return;
+    // Before the release is answered, so the library's recycle rule sees
+    // each document's peak. A load is not measured by itself: a host kept
+    // for another document holds at most half its limit, and growing by the
+    // other half takes page faults for milliseconds, a long call.
+    if (!tookLong && call != Call::release && ++m_callsUnmeasured < callsPerMeasure) return;
     m_callsUnmeasured = 0;
     const std::uint64_t peak = peakMemoryBytes();
     m_peakMemory = peak;

@@ -17,6 +17,7 @@ constexpr std::size_t initialBuffer = 256 * 1024;
 constexpr std::uint32_t endGraceMs = 1000;
 // A process start on a busy machine can take longer than a call may.
 constexpr std::uint32_t startBoundMs = 10000;
+const char brokenChannel[] = "a channel index out of bounds";
 
 }  // namespace
 
@@ -41,7 +42,7 @@ WCHAR* CFilterHost::nameBuffer()
     return m_name;
 }
 
-bool CFilterHost::start(const char* program)
+bool CFilterHost::launch(const char* program)
 {
     std::string error;
     if (!m_process.start(program, m_settings.systemLimitBytes(), error)) {
@@ -57,9 +58,14 @@ bool CFilterHost::start(const char* program)
     m_writer.putU64(m_settings.memoryLimitBytes);
     m_writer.putU64(m_settings.systemLimitBytes());
     m_writer.putU32(m_settings.idleMs);
+    return send();
+}
+
+bool CFilterHost::awaitReady()
+{
     host_protocol::CHostMessageReader reader(nullptr, 0);
     m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
-    const bool ready = send() && receive(Kind::ready, reader);
+    const bool ready = receive(Kind::ready, reader);
     m_waitMs = m_settings.timeoutMs;
     if (!ready) return false;
     std::uint32_t version = 0, processId = 0;
@@ -106,8 +112,11 @@ void CFilterHost::failProtocol(const char* what)
 bool CFilterHost::send()
 {
     if (m_failed) return false;
-    if (m_process.write(m_writer.frame(), m_writer.frameBytes())) return true;
-    failEnded();
+    switch (m_process.write(m_writer.frame(), m_writer.frameBytes())) {
+    case DHostProcess::WriteResult::written: return true;
+    case DHostProcess::WriteResult::ended: failEnded(); return false;
+    case DHostProcess::WriteResult::broken: failProtocol(brokenChannel); return false;
+    }
     return false;
 }
 
@@ -167,6 +176,7 @@ bool CFilterHost::receive(std::uint32_t& kind, const unsigned char*& payload, st
             return false;
         }
         case DHostProcess::ReadResult::ended: failEnded(); return false;
+        case DHostProcess::ReadResult::broken: failProtocol(brokenChannel); return false;
         }
     }
 }

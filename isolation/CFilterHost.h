@@ -23,7 +23,10 @@ public:
     // Starts program and exchanges the start frames, within the call
     // timeout or 10 s, whichever is longer; false when that fails, with the
     // reason in failure().
-    bool start(const char* program);
+    bool start(const char* program) { return launch(program) && awaitReady(); }
+    // start in two steps: the process and the start frame, then its answer.
+    bool launch(const char* program);
+    bool awaitReady();
 
     // The frame to send next.
     host_protocol::CHostMessageWriter& writer() { return m_writer; }

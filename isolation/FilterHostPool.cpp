@@ -8,11 +8,24 @@
 #include "platform/HostProcess.h"
 #include "text/DInlineString.h"
 
+namespace {
+
+// Documents before a host's last at which its spare starts: a start takes
+// some milliseconds, about a hundred small documents.
+std::uint32_t spareLead(const FilterIsolationSettings& settings)
+{
+    const std::uint32_t lead = 128;
+    return settings.documentsPerHost > lead ? lead : settings.documentsPerHost - 1;
+}
+
+}  // namespace
+
 FilterHostPool::FilterHostPool(const FilterIsolationSettings& settings) : m_settings(settings) {}
 
 FilterHostPool::~FilterHostPool()
 {
     endAll(m_idle);
+    delete m_spare;
 }
 
 void FilterHostPool::endAll(CFilterHost* list)
@@ -40,7 +53,22 @@ CFilterHost* FilterHostPool::takeExpired()
             link = &host->nextIdle;
         }
     }
+    if (m_spare != nullptr && now - m_spare->idleSince() >= longest) {
+        m_spare->nextIdle = expired;
+        expired = m_spare;
+        m_spare = nullptr;
+    }
     return expired;
+}
+
+CFilterHost* FilterHostPool::launch(const FilterIsolationSettings& settings, std::uint32_t generation)
+{
+    const std::string program =
+        settings.hostProgram[0] != 0 ? std::string(settings.hostProgram) : filterHostBesideLibrary();
+    CFilterHost* host = new CFilterHost(settings);
+    host->generation = generation;
+    host->launch(program.c_str());
+    return host;
 }
 
 CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
@@ -49,6 +77,7 @@ CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
     FilterIsolationSettings settings;
     std::uint32_t generation = 0;
     CFilterHost* idle = nullptr;
+    CFilterHost* spare = nullptr;
     CFilterHost* expired = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -56,6 +85,9 @@ CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
         idle = m_idle;
         if (idle != nullptr) {
             m_idle = idle->nextIdle;
+        } else if (m_spare != nullptr) {
+            spare = m_spare;
+            m_spare = nullptr;
         } else {
             settings = m_settings;
             generation = m_generation;
@@ -69,11 +101,10 @@ CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
         reused = true;
         return idle;
     }
-    const std::string program =
-        settings.hostProgram[0] != 0 ? std::string(settings.hostProgram) : filterHostBesideLibrary();
-    CFilterHost* host = new CFilterHost(settings);
-    host->generation = generation;
-    if (!host->start(program.c_str())) {
+    // A spare waited as an idle host does, once it was ready.
+    reused = spare != nullptr;
+    CFilterHost* host = spare != nullptr ? spare : launch(settings, generation);
+    if (!host->awaitReady()) {
         host->logFailure(callName);
         delete host;
         return nullptr;
@@ -85,21 +116,44 @@ void FilterHostPool::giveBack(CFilterHost* host)
 {
     if (host == nullptr) return;
     CFilterHost* expired = nullptr;
+    FilterIsolationSettings settings;
+    std::uint32_t generation = 0;
+    bool startSpare = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const bool keep = host->generation == m_generation && !host->failed() &&
                           host->documents() < m_settings.documentsPerHost &&
                           host->peakMemory() <= m_settings.memoryLimitBytes / 2;
         if (keep) {
+            startSpare = m_settings.documentsPerHost - host->documents() == spareLead(m_settings) &&
+                         m_spare == nullptr && !m_spareStarting;
             host->setIdleSince(std::chrono::steady_clock::now());
             host->nextIdle = m_idle;
             m_idle = host;
             host = nullptr;
         }
+        if (startSpare) {
+            m_spareStarting = true;
+            settings = m_settings;
+            generation = m_generation;
+        }
         expired = takeExpired();
     }
     endAll(expired);
     delete host;
+    if (!startSpare) return;
+    CFilterHost* spare = launch(settings, generation);
+    spare->setIdleSince(std::chrono::steady_clock::now());
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_spareStarting = false;
+        // Settings that changed meanwhile make it useless.
+        if (generation == m_generation && m_spare == nullptr) {
+            m_spare = spare;
+            spare = nullptr;
+        }
+    }
+    delete spare;
 }
 
 void FilterHostPool::reconfigure(const FilterIsolationSettings& settings)
@@ -109,6 +163,11 @@ void FilterHostPool::reconfigure(const FilterIsolationSettings& settings)
         std::lock_guard<std::mutex> guard(m_lock);
         idle = m_idle;
         m_idle = nullptr;
+        if (m_spare != nullptr) {
+            m_spare->nextIdle = idle;
+            idle = m_spare;
+            m_spare = nullptr;
+        }
         m_settings = settings;
         ++m_generation;
     }

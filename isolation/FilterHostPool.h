@@ -4,7 +4,9 @@
 // documents, or has passed half its memory limit is ended instead of kept;
 // idle hosts end by themselves after the idle time (the pool takes none
 // idle for more than half of it, so none ends while taken), and those left
-// end with the pool, when the library unloads.
+// end with the pool, when the library unloads. When a host is given back
+// with some documents left, a spare starts, so that the host after it is
+// ready when needed; there is one spare at most, taken when no host idles.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +37,12 @@ public:
     FilterIsolationSettings settings();
 
 private:
-    // Unhooks the idle hosts that must not be taken any more; the caller ends them.
+    // Unhooks the idle hosts (and the spare) that must not be taken any
+    // more; the caller ends them.
     CFilterHost* takeExpired();
     static void endAll(CFilterHost* list);
+    // A new host of the current settings, not yet known to have started.
+    CFilterHost* launch(const FilterIsolationSettings& settings, std::uint32_t generation);
 
     std::mutex m_lock;
     FilterIsolationSettings m_settings;
@@ -45,4 +50,6 @@ private:
     std::uint32_t m_generation = 0;
     // The most recently used first.
     CFilterHost* m_idle = nullptr;
+    CFilterHost* m_spare = nullptr;
+    bool m_spareStarting = false;
 };

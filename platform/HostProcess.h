@@ -1,6 +1,6 @@
 // A filter host seen from the library: a program started with a private
-// two-way channel (a socket pair on Linux; two anonymous pipes and an event
-// on Windows) and no other handle of ours, which can be read with a time
+// two-way channel (on Linux a ring each way in shared memory and a socket
+// pair to sleep on; two anonymous pipes and an event on Windows) and no other handle of ours, which can be read with a time
 // bound, killed and reaped. On Windows each host runs in a job object of its
 // own that kills it when the job's handle closes (the library unloads or the
 // engine's process ends) and that limits its memory; on Linux the host asks
@@ -16,7 +16,10 @@ struct DHostProcessState;
 
 class DHostProcess {
 public:
-    enum class ReadResult { data, timedOut, ended };
+    // broken: the host spoilt the channel itself (Linux: the indices of
+    // the memory it shares), a failure of the protocol.
+    enum class ReadResult { data, timedOut, ended, broken };
+    enum class WriteResult { written, ended, broken };
 
     DHostProcess() = default;
     // Kills the host if it still runs, and reaps it.
@@ -34,8 +37,8 @@ public:
     // the event duplicated into it, 0 on Linux.
     std::uint64_t channelToken() const;
 
-    // Writes every byte; false when the host is gone.
-    bool write(const void* bytes, std::size_t count);
+    // Writes every byte; ended when the host is gone.
+    WriteResult write(const void* bytes, std::size_t count);
     // Waits up to timeoutMs for bytes and reads those there, at most capacity.
     ReadResult read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs, std::size_t& received);
     // Gives the host up to graceMs to end by itself (it has closed its end

@@ -1,5 +1,6 @@
-// The filter host's side on Linux: its end of the socket pair on the
-// descriptor its argument names, the parent-death signal, its own limits.
+// The filter host's side on Linux: its end of the channel (RingChannel.h),
+// the socket and the rings' memory on the descriptors its argument names;
+// the parent-death signal, its own limits.
 #include "platform/HostChannel.h"
 
 #include <signal.h>
@@ -12,21 +13,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SendAll.h"
+#include "RingChannel.h"
 
 struct DHostChannelState {
-    int descriptor = -1;
-    // What came beyond the bytes asked for: a request's header and payload
-    // mostly arrive together, and one receive takes both.
-    char ahead[4096];
-    std::size_t aheadStart = 0;
-    std::size_t aheadEnd = 0;
+    DRingChannel channel;
 };
 
 namespace {
 
 const char channelPrefix[] = "--channel=";
 pid_t expectedParent = 0;
+
+// A descriptor number of the argument, up to the character that follows it.
+bool descriptorAt(const char*& at, char follows, int& descriptor)
+{
+    char* end = nullptr;
+    const long number = std::strtol(at, &end, 10);
+    if (end == at || end == nullptr || *end != follows || number < 0 || number > 1024) return false;
+    descriptor = static_cast<int>(number);
+    at = end + 1;
+    return true;
+}
 
 // The parent-death signal also comes when the thread that started this
 // host ends while the engine goes on (Linux ties it to the thread, and
@@ -43,7 +50,6 @@ void onParentSignal(int signal, siginfo_t* info, void*)
 
 DHostChannel::~DHostChannel()
 {
-    if (m_state != nullptr && m_state->descriptor >= 0) close(m_state->descriptor);
     delete m_state;
 }
 
@@ -51,17 +57,22 @@ bool DHostChannel::open(const char* argument)
 {
     if (argument == nullptr || std::strncmp(argument, channelPrefix, sizeof channelPrefix - 1) != 0)
         return false;
-    char* end = nullptr;
-    const long descriptor = std::strtol(argument + sizeof channelPrefix - 1, &end, 10);
-    if (end == nullptr || *end != 0 || descriptor < 0 || descriptor > 1024) return false;
+    const char* at = argument + sizeof channelPrefix - 1;
+    int socket = -1, memory = -1;
+    if (!descriptorAt(at, ',', socket) || !descriptorAt(at, 0, memory)) return false;
     int type = 0;
     socklen_t length = sizeof type;
-    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_TYPE, &type, &length) != 0 ||
-        type != SOCK_STREAM)
+    if (getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+    DHostChannelState* const state = new DHostChannelState;
+    const bool adopted = state->channel.adopt(socket, memory);
+    // The mapping stays without its descriptor.
+    close(memory);
+    if (!adopted) {
+        delete state;
         return false;
+    }
     delete m_state;
-    m_state = new DHostChannelState;
-    m_state->descriptor = static_cast<int>(descriptor);
+    m_state = state;
     return true;
 }
 
@@ -73,40 +84,19 @@ bool DHostChannel::attach(std::uint64_t token)
 bool DHostChannel::read(void* buffer, std::size_t count)
 {
     if (m_state == nullptr) return false;
-    DHostChannelState& state = *m_state;
-    char* at = static_cast<char*>(buffer);
+    unsigned char* at = static_cast<unsigned char*>(buffer);
     while (count > 0) {
-        if (state.aheadStart < state.aheadEnd) {
-            const std::size_t held = state.aheadEnd - state.aheadStart;
-            const std::size_t taken = held < count ? held : count;
-            std::memcpy(at, state.ahead + state.aheadStart, taken);
-            state.aheadStart += taken;
-            at += taken;
-            count -= taken;
-            continue;
-        }
-        // Large reads go straight to the caller; small ones fill the buffer.
-        const bool direct = count >= sizeof state.ahead;
-        char* const into = direct ? at : state.ahead;
-        const std::size_t room = direct ? count : sizeof state.ahead;
-        ssize_t got = receiveSoon(state.descriptor, into, room);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) got = ::read(state.descriptor, into, room);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        if (direct) {
-            at += got;
-            count -= static_cast<std::size_t>(got);
-        } else {
-            state.aheadStart = 0;
-            state.aheadEnd = static_cast<std::size_t>(got);
-        }
+        std::size_t got = 0;
+        if (m_state->channel.read(at, count, -1, got) != DRingChannel::Result::done) return false;
+        at += got;
+        count -= got;
     }
     return true;
 }
 
 bool DHostChannel::write(const void* bytes, std::size_t count)
 {
-    return m_state != nullptr && sendAll(m_state->descriptor, bytes, count);
+    return m_state != nullptr && m_state->channel.write(bytes, count) == DRingChannel::Result::done;
 }
 
 bool endWithParent(std::uint32_t parentId)

@@ -1,10 +1,10 @@
-// Filter hosts on Linux: posix_spawn with a socket pair, the host's end as
-// descriptor 3 and nothing else inherited but standard error.
+// Filter hosts on Linux: posix_spawn with a channel of shared rings and a
+// socket pair (RingChannel.h), the host's end of the socket as descriptor 3
+// and the rings' memory as 4, nothing else inherited but standard error.
 #include "platform/HostProcess.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,13 +19,13 @@
 #include <string>
 
 #include "PlatformSurface.h"
-#include "SendAll.h"
+#include "RingChannel.h"
 
 extern char** environ;
 
 struct DHostProcessState {
     pid_t pid = -1;
-    int channel = -1;
+    DRingChannel channel;
     bool reaped = false;
     bool statusKnown = false;
     int status = 0;
@@ -33,8 +33,9 @@ struct DHostProcessState {
 
 namespace {
 
-// The descriptor the host finds its end of the channel on.
-constexpr int hostChannelDescriptor = 3;
+// The descriptors the host finds its end of the channel on.
+constexpr int hostSocketDescriptor = 3;
+constexpr int hostMemoryDescriptor = 4;
 
 struct NamedSignal {
     int number;
@@ -48,12 +49,6 @@ const NamedSignal signalNames[] = {
     {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
     {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"},
 };
-
-void closeChannel(DHostProcessState& state)
-{
-    if (state.channel >= 0) close(state.channel);
-    state.channel = -1;
-}
 
 // True once it has ended and been reaped.
 bool reap(DHostProcessState& state, bool wait)
@@ -99,12 +94,29 @@ bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
         error = std::string("no descriptor: ") + std::strerror(errno);
         return false;
     }
+    DHostProcessState* const state = new DHostProcessState;
+    int memory = -1;
+    if (!state->channel.create(ends[0], memory, error)) {
+        delete state;
+        close(ends[0]);
+        close(hostEnd);
+        return false;
+    }
+    const int hostMemory = fcntl(memory, F_DUPFD_CLOEXEC, 10);
+    close(memory);
+    if (hostMemory < 0) {
+        error = std::string("no descriptor: ") + std::strerror(errno);
+        delete state;
+        close(hostEnd);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, hostEnd, hostChannelDescriptor);
-    posix_spawn_file_actions_addclosefrom_np(&actions, hostChannelDescriptor + 1);
+    posix_spawn_file_actions_adddup2(&actions, hostEnd, hostSocketDescriptor);
+    posix_spawn_file_actions_adddup2(&actions, hostMemory, hostMemoryDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, hostMemoryDescriptor + 1);
     // Default dispositions and no blocked signals, whatever the engine's are.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -116,21 +128,22 @@ bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
     sigdelset(&signals, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string channelArgument = "--channel=" + std::to_string(hostChannelDescriptor);
+    std::string channelArgument =
+        "--channel=" + std::to_string(hostSocketDescriptor) + "," + std::to_string(hostMemoryDescriptor);
     char* const arguments[] = {const_cast<char*>(program), &channelArgument[0], nullptr};
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, program, &actions, &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(hostEnd);
+    close(hostMemory);
     if (failed != 0) {
-        close(ends[0]);
+        delete state;
         error = std::string(program) + ": " + std::strerror(failed);
         return false;
     }
-    m_state = new DHostProcessState;
+    m_state = state;
     m_state->pid = pid;
-    m_state->channel = ends[0];
     return true;
 }
 
@@ -139,42 +152,33 @@ std::uint64_t DHostProcess::channelToken() const
     return 0;
 }
 
-bool DHostProcess::write(const void* bytes, std::size_t count)
+DHostProcess::WriteResult DHostProcess::write(const void* bytes, std::size_t count)
 {
-    return m_state != nullptr && m_state->channel >= 0 && sendAll(m_state->channel, bytes, count);
+    if (m_state == nullptr) return WriteResult::ended;
+    switch (m_state->channel.write(bytes, count)) {
+    case DRingChannel::Result::done: return WriteResult::written;
+    case DRingChannel::Result::broken: return WriteResult::broken;
+    default: return WriteResult::ended;
+    }
 }
 
 DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,
                                             std::size_t& received)
 {
     received = 0;
-    if (m_state == nullptr || m_state->channel < 0) return ReadResult::ended;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool spun = false;
-    for (;;) {
-        const ssize_t got = spun ? recv(m_state->channel, buffer, capacity, MSG_DONTWAIT)
-                                 : receiveSoon(m_state->channel, buffer, capacity);
-        spun = true;
-        if (got > 0) {
-            received = static_cast<std::size_t>(got);
-            return ReadResult::data;
-        }
-        if (got == 0) return ReadResult::ended;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::ended;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return ReadResult::timedOut;
-        pollfd waiting = {m_state->channel, POLLIN, 0};
-        const int ready = poll(&waiting, 1, static_cast<int>(left.count()) + 1);
-        if (ready < 0 && errno != EINTR) return ReadResult::ended;
+    if (m_state == nullptr) return ReadResult::ended;
+    switch (m_state->channel.read(buffer, capacity, static_cast<int>(timeoutMs), received)) {
+    case DRingChannel::Result::done: return ReadResult::data;
+    case DRingChannel::Result::timedOut: return ReadResult::timedOut;
+    case DRingChannel::Result::broken: return ReadResult::broken;
+    default: return ReadResult::ended;
     }
 }
 
 void DHostProcess::end(std::uint32_t graceMs)
 {
     if (m_state == nullptr) return;
-    closeChannel(*m_state);
+    m_state->channel.close();
     if (graceMs > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
         auto pause = std::chrono::microseconds(50);

@@ -208,10 +208,11 @@ std::uint64_t DHostProcess::channelToken() const
     return m_state != nullptr ? m_state->token : 0;
 }
 
-bool DHostProcess::write(const void* bytes, std::size_t count)
+DHostProcess::WriteResult DHostProcess::write(const void* bytes, std::size_t count)
 {
-    return m_state != nullptr && m_state->toHost != nullptr &&
-           writeAllToPipe(m_state->toHost, bytes, count, pipeBytes);
+    const bool written = m_state != nullptr && m_state->toHost != nullptr &&
+                         writeAllToPipe(m_state->toHost, bytes, count, pipeBytes);
+    return written ? WriteResult::written : WriteResult::ended;
 }
 
 DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,

@@ -8,9 +8,15 @@
 //   bad-value     the first value frame holds a vector type
 //   bad-version   the ready frame names version 99
 //   half-frame    half of the first chunk frame, then the host ends (code 5)
+//   bad-index     with the ready frame, the ring toward the host claims to
+//                 have been read far past what the library wrote (Linux,
+//                 where the channel is memory both processes share)
 // Any other mode (or none) changes nothing.
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +73,8 @@ private:
             setWord(out, payload + 8, VT_VECTOR | VT_I4);
         } else if (kind == Kind::ready && m_mode == "bad-version") {
             setWord(out, payload, 99);
+        } else if (kind == Kind::ready && m_mode == "bad-index") {
+            breakRingIndex();
         } else if (kind == Kind::chunk && m_mode == "half-frame") {
             CFilterHostServer::sendFrame(out.data(), out.size() / 2);
             flushFrames();
@@ -75,6 +83,21 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The channel's mapping as the system lists it; the read index of the
+    // ring toward the host 64 bytes in. The host writes it again only once
+    // it reads the library's next request, which the library checks first.
+    static void breakRingIndex()
+    {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find("/memfd:osv-filter-host") == std::string::npos) continue;
+            const std::uintptr_t start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            reinterpret_cast<std::atomic<std::uint64_t>*>(start + 64)->store(std::uint64_t(1) << 40);
+            return;
+        }
     }
 
     std::string m_mode;
