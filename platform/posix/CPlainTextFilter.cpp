@@ -271,6 +271,19 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
                    isContinuation(b[at + 2])) {
             code = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
             length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4 && room - count >= 2 &&
+                   isContinuation(b[at + 1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+                   isContinuation(b[at + 2]) && isContinuation(b[at + 3])) {
+            // Both units of the pair, as the unit by unit path takes them
+            // when the piece has room for two.
+            if (!takeTextUnit()) break;
+            const std::uint32_t above = (((lead & 0x07u) << 18) | ((b[at + 1] & 0x3Fu) << 12) |
+                                         ((b[at + 2] & 0x3Fu) << 6) | (b[at + 3] & 0x3Fu)) -
+                                        0x10000;
+            out[count++] = static_cast<WCHAR>(0xD800 + (above >> 10));
+            out[count++] = static_cast<WCHAR>(0xDC00 + (above & 0x3FF));
+            at += 4;
+            continue;
         } else {
             break;
         }
