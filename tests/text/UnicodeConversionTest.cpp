@@ -59,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         Utf16ToUtf8Case{
             "PairThatDoesNotFitGoesBackBeforeBothUnits", {0x61, 0xD83D, 0xDE00}, 4, "a", targetExhausted, 1},
         Utf16ToUtf8Case{"EmptySource", {}, 4, "", conversionOk, 0},
+        Utf16ToUtf8Case{"PairWithExactRoom", {0x61, 0xD83D, 0xDE00}, 5, "a\xF0\x9F\x98\x80", conversionOk, 3},
+        Utf16ToUtf8Case{"HighestPair", {0xDBFF, 0xDFFF}, 4, "\xF4\x8F\xBF\xBF", conversionOk, 2},
+        Utf16ToUtf8Case{"HighSurrogateBeforeAPair",
+                        {0xD83D, 0xD83D, 0xDE00},
+                        16,
+                        "\xED\xA0\xBD\xF0\x9F\x98\x80",
+                        conversionOk,
+                        3},
         // ASCII runs long enough to go a block at a time.
         Utf16ToUtf8Case{
             "LongAsciiRunsAroundOtherCharacters",
@@ -126,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                         7},
         Utf8ToUtf16Case{"PairWithOneUnitOfRoom", "a\xF0\x9F\x98\x80", 2, {0x61}, targetExhausted, 1},
         Utf8ToUtf16Case{"FullTarget", "ab", 1, {0x61}, targetExhausted, 1},
+        Utf8ToUtf16Case{"PairWithExactRoom", "a\xF0\x9F\x98\x80", 3, {0x61, 0xD83D, 0xDE00}, conversionOk, 5},
+        Utf8ToUtf16Case{"OverlongFourBytes", "a\xF0\x8F\xBF\xBF", 8, {0x61}, sourceIllegal, 1},
+        Utf8ToUtf16Case{"FourBytesWithABadLastByte", "\xF0\x9F\x98\x28", 8, {}, sourceIllegal, 0},
+        Utf8ToUtf16Case{"FourBytesCutByTheEnd", "a\xF0\x9F\x98", 8, {0x61}, sourceExhausted, 1},
         // ASCII runs long enough to go a block at a time.
         Utf8ToUtf16Case{
             "LongAsciiRunsAroundOtherCharacters",
