@@ -309,7 +309,7 @@ void CIFilterClient::readChunkText()
             held = text[--n];
             holding = true;
         }
-        utf8.assignUtf16(text, n);
+        utf8.assignUtf16WithoutNul(text, n);
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
         if (isLogEnabled()) logDeliveredText(buffer, count);
     }
