@@ -71,7 +71,7 @@ void copyAsciiBlocks(const From* start, const From*& source, const From* sourceE
         if (n == size) {
             copyBlockTo(block, target);
         } else {
-            for (int k = 0; k < n; ++k) target[k] = static_cast<To>(source[k]);
+            copyLeadingTo(block, target, n);
         }
         source += n;
         target += n;
