@@ -374,8 +374,17 @@ HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         takeChunkUnit(unit);
         awcBuffer[count++] = unit;
     }
-    // Units stored by whole blocks past those taken are not the caller's.
-    for (ULONG i = count; i < m_storedTo; ++i) awcBuffer[i] = 0;
+    // Units stored by whole blocks past those taken are not the caller's:
+    // at most a block of them.
+    if (m_storedTo > count) {
+        static const WCHAR zeros[DByteBlock::size] = {};
+        const int stored = static_cast<int>(m_storedTo - count);
+        if (stored == DByteBlock::size) {
+            std::memcpy(awcBuffer + count, zeros, sizeof zeros);
+        } else {
+            copyLeading(zeros, awcBuffer + count, stored);
+        }
+    }
     if (m_readFailed) return FILTER_E_ACCESS;
     *pcwcBuffer = count;
     if (count == 0) return FILTER_E_NO_MORE_TEXT;

@@ -2,6 +2,7 @@
 // and the pieces its text comes in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,10 +46,14 @@ std::vector<Chunk> chunksOf(const std::string& path, ULONG offer, std::vector<UL
         std::vector<WCHAR> buffer(offer + 1);
         for (;;) {
             ULONG count = offer;
+            std::fill(buffer.begin(), buffer.end(), 0);
             result = filter->GetText(&count, buffer.data());
             if (result == FILTER_E_NO_MORE_TEXT) break;
             EXPECT_TRUE(result == S_OK || result == FILTER_S_LAST_TEXT) << result;
             EXPECT_LE(count, offer);
+            // Nothing is left past the units taken.
+            EXPECT_EQ(std::count(buffer.begin() + std::min(count, offer), buffer.end(), 0),
+                      static_cast<std::ptrdiff_t>(offer + 1 - std::min(count, offer)));
             if (pieces) pieces->push_back(count);
             chunk.text.append(buffer.data(), count);
         }
