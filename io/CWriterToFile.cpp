@@ -1,7 +1,9 @@
 #include "io/CWriterToFile.h"
 
 namespace {
-constexpr std::int32_t fileBlock = 65536;
+// Large writes: the kernel's work per byte of a spill falls with the
+// size of each write.
+constexpr std::int32_t fileBlock = 1024 * 1024;
 }
 
 CWriterToFile::CWriterToFile()
