@@ -300,29 +300,41 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
 ULONG CPlainTextFilter::takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at)
 {
     const unsigned char* const b = m_bytes;
+    // The state in locals for the loop, so that no block waits for the
+    // stores of the one before.
+    std::size_t next = at;
+    bool atLineStart = m_atLineStart;
+    bool emptyLineSeen = m_emptyLineSeen;
+    bool taken = false;
+    ULONG storedTo = m_storedTo;
     // A whole block is stored each time; what lies past the units taken is
     // cleared before GetText returns.
-    while (room - count >= DByteBlock::size && at + DByteBlock::size + 3 <= m_end) {
+    while (room - count >= DByteBlock::size && next + DByteBlock::size + 3 <= m_end) {
         // After an empty line the next unit may start the next chunk.
-        if (m_atLineStart && m_emptyLineSeen) break;
-        const DByteBlock block(b + at);
+        if (atLineStart && emptyLineSeen) break;
+        const DByteBlock block(b + next);
         const unsigned feeds = block.equalBits(lineFeed);
         // A LF at a line start completes an empty line: the unit after it
         // goes the unit by unit way.
-        const unsigned emptyLines = feeds & ((feeds << 1) | (m_atLineStart ? 1u : 0u));
+        const unsigned emptyLines = feeds & ((feeds << 1) | (atLineStart ? 1u : 0u));
         const int n = leadingClear(block.nonAsciiOr(carriageReturn, carriageReturn) | (emptyLines << 1));
         block.widenTo(out + count);
-        if (count + DByteBlock::size > m_storedTo) m_storedTo = count + DByteBlock::size;
+        if (count + DByteBlock::size > storedTo) storedTo = count + DByteBlock::size;
         if (n > 0) {
             const unsigned last = 1u << (n - 1);
-            m_atLineStart = (feeds & last) != 0;
-            m_emptyLineSeen = (emptyLines & last) != 0;
-            m_chunkHasText = true;
+            atLineStart = (feeds & last) != 0;
+            emptyLineSeen = (emptyLines & last) != 0;
+            taken = true;
         }
         count += static_cast<ULONG>(n);
-        at += static_cast<std::size_t>(n);
+        next += static_cast<std::size_t>(n);
         if (n < DByteBlock::size) break;
     }
+    at = next;
+    m_atLineStart = atLineStart;
+    m_emptyLineSeen = emptyLineSeen;
+    if (taken) m_chunkHasText = true;
+    m_storedTo = storedTo;
     return count;
 }
 
