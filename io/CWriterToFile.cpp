@@ -1,9 +1,7 @@
 #include "io/CWriterToFile.h"
 
 namespace {
-// Large writes: the kernel's work per byte of a spill falls with the
-// size of each write.
-constexpr std::int32_t fileBlock = 1024 * 1024;
+constexpr std::int32_t fileBlock = 65536;
 }
 
 CWriterToFile::CWriterToFile()
