@@ -52,16 +52,15 @@ bool isHighSurrogate(WCHAR unit)
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
+// units has room for a whole block past count: the last units are tested
+// as one, its lanes past count masked off.
 bool hasNulUnit(const WCHAR* units, ULONG count)
 {
     ULONG i = 0;
     for (; count - i >= DUnitBlock::size; i += DUnitBlock::size) {
         if (DUnitBlock(units + i).equal(0).bits() != 0) return true;
     }
-    for (; i < count; ++i) {
-        if (units[i] == 0) return true;
-    }
-    return false;
+    return i < count && (DUnitBlock(units + i).equal(0).bits() & ((1u << (count - i)) - 1)) != 0;
 }
 
 void logDeliveredText(const WCHAR* buffer, ULONG count)
@@ -295,7 +294,9 @@ void CIFilterClient::readChunkText()
             ++n;
         }
         holding = false;
-        // NUL units carry no text: drop them wherever they stand.
+        // NUL units carry no text: drop them wherever they stand. The
+        // buffer reaches a block past the units offered.
+        static_assert(textBufferUnits >= textUnitsOffered + DUnitBlock::size, "room for the last block");
         if (hasNulUnit(buffer, count)) {
             int kept = 0;
             for (int i = 0; i < n; ++i) {
@@ -309,7 +310,7 @@ void CIFilterClient::readChunkText()
             held = text[--n];
             holding = true;
         }
-        utf8.assignUtf16(text, n);
+        utf8.assignUtf16WithoutNul(text, n);
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
         if (isLogEnabled()) logDeliveredText(buffer, count);
     }

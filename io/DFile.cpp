@@ -106,7 +106,11 @@ std::int32_t DFile::openAs(const char* name, std::int32_t flags, bool exclusive)
     m_ownsHandle = true;
     getHandleInfo();
     m_position = 0;
-    if (isWritable() && (flags & OPEN_TRUNCATE)) setLength(0);
+    // A file created exclusively is new, so empty already; cutting it again
+    // would also make ext4 write all its blocks out when it is closed (its
+    // rule for files truncated to nothing and written again), which for a
+    // spill file that is deleted at once is wasted work.
+    if (isWritable() && (flags & OPEN_TRUNCATE) && !exclusive) setLength(0);
     return 0;
 }
 

@@ -195,25 +195,36 @@ void DString::assignUtf16(const WCHAR* utf16)
 void DString::assignUtf16(const WCHAR* utf16, std::int64_t count)
 {
     if (count < 0 && utf16 != nullptr) count = wideLength(utf16);
-    if (utf16 == nullptr || count == 0) {
+    if (assignAsciiOrConvert(utf16, count)) m_length = static_cast<std::int64_t>(std::strlen(m_buffer));
+}
+
+void DString::assignUtf16WithoutNul(const WCHAR* utf16, std::int64_t count)
+{
+    assignAsciiOrConvert(utf16, count);
+}
+
+bool DString::assignAsciiOrConvert(const WCHAR* utf16, std::int64_t count)
+{
+    if (utf16 == nullptr || count <= 0) {
         clear();
-        return;
+        return false;
     }
     if (ascii_text::isAscii(utf16, count)) {
-        if (!reserve(count + 1)) return;
+        if (!reserve(count + 1)) return false;
         ascii_text::copyAscii(utf16, count, m_buffer);
         m_length = count;
         m_buffer[m_length] = 0;
-        return;
+        return false;
     }
     reserve(5 * count + 12);
-    if (m_buffer == nullptr) return;
+    if (m_buffer == nullptr) return false;
     // The target keeps one byte for the NUL even when growing failed.
     const WCHAR* source = utf16;
     char* target = m_buffer;
     convertUtf16ToUtf8(&source, utf16 + count, &target, m_buffer + m_capacity);
     *target = 0;
-    m_length = static_cast<std::int64_t>(std::strlen(m_buffer));
+    m_length = target - m_buffer;
+    return true;
 }
 
 void DString::assignUtf16AsAnsi(const WCHAR* utf16, std::int64_t count)

@@ -39,6 +39,9 @@ public:
     void assign(const char* text);
     void assign(const DString& other);
     void assignUtf16(const WCHAR* utf16, std::int64_t count);
+    // The same for count units none of which is NUL: the length is where
+    // the conversion ends, with no scan for a NUL.
+    void assignUtf16WithoutNul(const WCHAR* utf16, std::int64_t count);
     void assignUtf16(const WCHAR* utf16);
     void assignUtf16AsAnsi(const WCHAR* utf16, std::int64_t count);
     void truncate(std::int64_t n);
@@ -64,6 +67,9 @@ private:
     void takeExternal(char* externalBuffer, std::int64_t size);
     void allocateOwned(std::int64_t capacity);
     void growFor(std::int64_t n);
+    // The text of count units, ASCII copied, the rest converted; true when
+    // converted, with the length where the conversion ended.
+    bool assignAsciiOrConvert(const WCHAR* utf16, std::int64_t count);
     void appendGroupedDigits(const char* digits, int groupSize, const char* separator);
 
     std::int64_t m_length = 0;

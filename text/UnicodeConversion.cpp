@@ -71,7 +71,7 @@ void copyAsciiBlocks(const From* start, const From*& source, const From* sourceE
         if (n == size) {
             copyBlockTo(block, target);
         } else {
-            for (int k = 0; k < n; ++k) target[k] = static_cast<To>(source[k]);
+            copyLeadingTo(block, target, n);
         }
         source += n;
         target += n;
@@ -97,14 +97,30 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     while (source < sourceEnd) {
         copyAsciiBlocks<DUnitBlock>(*sourceCursor, source, sourceEnd, target, targetEnd);
         if (source == sourceEnd) break;
-        // A unit that is no surrogate goes at once when it fits; the rest
-        // (surrogates, too little room) takes the general way below.
+        // A unit that is no surrogate, or a whole pair, goes at once when it
+        // fits; the rest (lone surrogates, too little room) takes the
+        // general way below.
         const std::uint32_t unit = static_cast<std::uint16_t>(*source);
         if ((unit < highSurrogateFirst || unit > lowSurrogateLast) &&
             targetEnd - target >= utf8Length(unit)) {
             target += encodeUtf8(unit, target);
             ++source;
             continue;
+        }
+        if (unit >= highSurrogateFirst && unit <= highSurrogateLast && sourceEnd - source >= 2 &&
+            targetEnd - target >= 4) {
+            const std::uint32_t next = static_cast<std::uint16_t>(source[1]);
+            if (next >= lowSurrogateFirst && next <= lowSurrogateLast) {
+                const std::uint32_t code =
+                    ((unit - highSurrogateFirst) << 10) + (next - lowSurrogateFirst) + 0x10000;
+                target[0] = static_cast<char>(0xF0 | (code >> 18));
+                target[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                target[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                target[3] = static_cast<char>(0x80 | (code & 0x3F));
+                target += 4;
+                source += 2;
+                continue;
+            }
         }
         const WCHAR* start = source;
         std::uint32_t ch = static_cast<std::uint16_t>(*source++);
@@ -143,9 +159,9 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
         copyAsciiBlocks<DByteBlock>(reinterpret_cast<const unsigned char*>(*sourceCursor), source, end,
                                     target, targetEnd);
         if (source == end) break;
-        // Well-formed sequences of one to three bytes with room for their
-        // unit go at once; everything else takes the general way below,
-        // which also gives every failure its result.
+        // Well-formed sequences with room for their units go at once;
+        // everything else takes the general way below, which also gives
+        // every failure its result.
         const unsigned char lead = *source;
         if (lead < 0x80 && target < targetEnd) {
             *target++ = lead;
@@ -164,6 +180,17 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
             *target++ =
                 static_cast<WCHAR>(((lead & 0x0Fu) << 12) | ((source[1] & 0x3Fu) << 6) | (source[2] & 0x3Fu));
             source += 3;
+            continue;
+        }
+        if (lead >= 0xF0 && lead <= 0xF4 && end - source >= 4 && targetEnd - target >= 2 &&
+            isContinuation(source[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+            isContinuation(source[2], 0x80, 0xBF) && isContinuation(source[3], 0x80, 0xBF)) {
+            const std::uint32_t above = (((lead & 0x07u) << 18) | ((source[1] & 0x3Fu) << 12) |
+                                         ((source[2] & 0x3Fu) << 6) | (source[3] & 0x3Fu)) -
+                                        0x10000;
+            *target++ = static_cast<WCHAR>((above >> 10) + highSurrogateFirst);
+            *target++ = static_cast<WCHAR>((above & 0x3FF) + lowSurrogateFirst);
+            source += 4;
             continue;
         }
         const int trailing = trailingBytes(*source);

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 // Lanes of all ones where a test holds.
 class DBlockMask {
@@ -124,6 +125,26 @@ private:
     __m128i m_bytes;
 };
 
+// The first n of the 16 elements at from (n below 16) to out, nothing past
+// them: two copies that overlap in the middle, of 8 or 4 elements, or
+// three single ones, instead of a loop whose end the processor cannot
+// foresee.
+template <typename Element>
+void copyLeading(const Element* from, Element* out, int n)
+{
+    if (n >= 8) {
+        std::memcpy(out, from, 8 * sizeof(Element));
+        std::memcpy(out + n - 8, from + n - 8, 8 * sizeof(Element));
+    } else if (n >= 4) {
+        std::memcpy(out, from, 4 * sizeof(Element));
+        std::memcpy(out + n - 4, from + n - 4, 4 * sizeof(Element));
+    } else if (n > 0) {
+        out[0] = from[0];
+        out[n / 2] = from[n / 2];
+        out[n - 1] = from[n - 1];
+    }
+}
+
 // The same tests and copies under one name for both kinds of block.
 inline unsigned nonAsciiBits(const DUnitBlock& block)
 {
@@ -141,6 +162,20 @@ template <typename Unit>
 void copyBlockTo(const DByteBlock& block, Unit* out)
 {
     block.widenTo(out);
+}
+// The block's first n elements (n below 16), converted, to out.
+inline void copyLeadingTo(const DUnitBlock& block, char* out, int n)
+{
+    char bytes[DUnitBlock::size];
+    block.narrowTo(bytes);
+    copyLeading(bytes, out, n);
+}
+template <typename Unit>
+void copyLeadingTo(const DByteBlock& block, Unit* out, int n)
+{
+    Unit units[DByteBlock::size];
+    block.widenTo(units);
+    copyLeading(units, out, n);
 }
 
 // How many units from the start of units[0, count) pass: blocks go by the

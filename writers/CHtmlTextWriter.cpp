@@ -481,6 +481,25 @@ std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
 
 }  // namespace
 
+void CHtmlTextWriter::writeSpecial(WCHAR c)
+{
+    // The markup characters and the references are the same in every
+    // writer of this family; the rest (controls, TAB, DEL, U+00A0) is
+    // writeChar's.
+    switch (c) {
+    case '"': put("&quot;", 6); return;
+    case '&': put("&amp;", 5); return;
+    case '<': put("&lt;", 4); return;
+    case '>': put("&gt;", 4); return;
+    default: break;
+    }
+    if (c >= 0x80 && c != 0xA0) {
+        putHtmlCharReference(c);
+    } else {
+        writeChar(c);
+    }
+}
+
 void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
 {
     while (count > 0) {
@@ -514,7 +533,7 @@ void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
             plain -= take;
         }
         if (count > 0) {
-            writeChar(*units++);
+            writeSpecial(*units++);
             --count;
         }
     }

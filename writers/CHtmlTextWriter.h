@@ -47,6 +47,10 @@ public:
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
     // Units that stand for themselves are copied, the others go to writeChar
     // (the variant writer's too, which writes those units the same way).
+    // A unit of a run that does not stand for itself goes through
+    // writeSpecial: a writer deriving from this one may write controls,
+    // TAB, DEL and U+00A0 its own way (writeChar), not the markup
+    // characters or the references.
     void writeRun(const WCHAR* units, std::int64_t count) override;
 
     // Set by the owner when it selects this writer; acts like preformatted.
@@ -70,6 +74,7 @@ protected:
     DInlineString<1024> m_scratch;
 
 private:
+    void writeSpecial(WCHAR c);
     void writeSectionMarker(const char* label, const char* name, const char* type);
     void writeWholeDocumentBody(const char* bytes, std::int64_t length);
 

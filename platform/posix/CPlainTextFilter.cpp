@@ -278,6 +278,19 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
                    isContinuation(b[at + 2])) {
             code = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
             length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4 && room - count >= 2 &&
+                   isContinuation(b[at + 1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+                   isContinuation(b[at + 2]) && isContinuation(b[at + 3])) {
+            // Both units of the pair, as the unit by unit path takes them
+            // when the piece has room for two.
+            if (!takeTextUnit()) break;
+            const std::uint32_t above = (((lead & 0x07u) << 18) | ((b[at + 1] & 0x3Fu) << 12) |
+                                         ((b[at + 2] & 0x3Fu) << 6) | (b[at + 3] & 0x3Fu)) -
+                                        0x10000;
+            out[count++] = static_cast<WCHAR>(0xD800 + (above >> 10));
+            out[count++] = static_cast<WCHAR>(0xDC00 + (above & 0x3FF));
+            at += 4;
+            continue;
         } else {
             break;
         }
@@ -294,29 +307,41 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
 ULONG CPlainTextFilter::takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at)
 {
     const unsigned char* const b = m_bytes;
+    // The state in locals for the loop, so that no block waits for the
+    // stores of the one before.
+    std::size_t next = at;
+    bool atLineStart = m_atLineStart;
+    bool emptyLineSeen = m_emptyLineSeen;
+    bool taken = false;
+    ULONG storedTo = m_storedTo;
     // A whole block is stored each time; what lies past the units taken is
     // cleared before GetText returns.
-    while (room - count >= DByteBlock::size && at + DByteBlock::size + 3 <= m_end) {
+    while (room - count >= DByteBlock::size && next + DByteBlock::size + 3 <= m_end) {
         // After an empty line the next unit may start the next chunk.
-        if (m_atLineStart && m_emptyLineSeen) break;
-        const DByteBlock block(b + at);
+        if (atLineStart && emptyLineSeen) break;
+        const DByteBlock block(b + next);
         const unsigned feeds = block.equalBits(lineFeed);
         // A LF at a line start completes an empty line: the unit after it
         // goes the unit by unit way.
-        const unsigned emptyLines = feeds & ((feeds << 1) | (m_atLineStart ? 1u : 0u));
+        const unsigned emptyLines = feeds & ((feeds << 1) | (atLineStart ? 1u : 0u));
         const int n = leadingClear(block.nonAsciiOr(carriageReturn, carriageReturn) | (emptyLines << 1));
         block.widenTo(out + count);
-        if (count + DByteBlock::size > m_storedTo) m_storedTo = count + DByteBlock::size;
+        if (count + DByteBlock::size > storedTo) storedTo = count + DByteBlock::size;
         if (n > 0) {
             const unsigned last = 1u << (n - 1);
-            m_atLineStart = (feeds & last) != 0;
-            m_emptyLineSeen = (emptyLines & last) != 0;
-            m_chunkHasText = true;
+            atLineStart = (feeds & last) != 0;
+            emptyLineSeen = (emptyLines & last) != 0;
+            taken = true;
         }
         count += static_cast<ULONG>(n);
-        at += static_cast<std::size_t>(n);
+        next += static_cast<std::size_t>(n);
         if (n < DByteBlock::size) break;
     }
+    at = next;
+    m_atLineStart = atLineStart;
+    m_emptyLineSeen = emptyLineSeen;
+    if (taken) m_chunkHasText = true;
+    m_storedTo = storedTo;
     return count;
 }
 
@@ -368,8 +393,17 @@ HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         takeChunkUnit(unit);
         awcBuffer[count++] = unit;
     }
-    // Units stored by whole blocks past those taken are not the caller's.
-    for (ULONG i = count; i < m_storedTo; ++i) awcBuffer[i] = 0;
+    // Units stored by whole blocks past those taken are not the caller's:
+    // at most a block of them.
+    if (m_storedTo > count) {
+        static const WCHAR zeros[DByteBlock::size] = {};
+        const int stored = static_cast<int>(m_storedTo - count);
+        if (stored == DByteBlock::size) {
+            std::memcpy(awcBuffer + count, zeros, sizeof zeros);
+        } else {
+            copyLeading(zeros, awcBuffer + count, stored);
+        }
+    }
     if (m_readFailed) return FILTER_E_ACCESS;
     *pcwcBuffer = count;
     if (count == 0) return FILTER_E_NO_MORE_TEXT;

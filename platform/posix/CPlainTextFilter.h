@@ -41,10 +41,10 @@ private:
     bool chunkUnitAvailable(WCHAR& unit);
     void takeChunkUnit(WCHAR unit);
     // Takes the text that needs no look-ahead straight from the bytes (UTF-8
-    // of one to three bytes but CR), as the unit by unit path would take it;
-    // the new count. Leaves CR, bytes that are not UTF-8, four-byte
-    // sequences, the start of the next chunk and the last bytes before a
-    // refill to that path.
+    // but CR), as the unit by unit path would take it; the new count. Leaves
+    // CR, bytes that are not UTF-8, a four-byte sequence without room for
+    // both its units, the start of the next chunk and the last bytes before
+    // a refill to that path.
     ULONG takeDirectly(WCHAR* out, ULONG count, ULONG room);
     // The ASCII that follows a unit taken directly, LF included, sixteen
     // bytes at a time; moves at past it.

@@ -312,6 +312,31 @@ TEST(DStringUtf16, RefusedGrowthKeepsOldTextOrConvertsWhatFits)
     EXPECT_EQ(hexOf(bytesOf(s)), "c3 a9 c3 a9 c3 a9");
 }
 
+TEST(DStringUtf16, TextWithoutNulGivesTheSameBytesWithoutTheScan)
+{
+    const WideText texts[] = {WideText(40, 'a'), WideText(20, 'a') + WCHAR(0x20AC) + WideText(20, 'b'),
+                              WideText{0x61, 0xD83D, 0xDE00, 0xDC00, 0xD83D}, WideText(1, 0xE9)};
+    for (const WideText& text : texts) {
+        DString80 expected;
+        expected.assignUtf16(text.c_str(), static_cast<std::int64_t>(text.size()));
+        DString80 s;
+        s.assign("old");
+        s.assignUtf16WithoutNul(text.c_str(), static_cast<std::int64_t>(text.size()));
+        EXPECT_EQ(hexOf(bytesOf(s)), hexOf(bytesOf(expected)));
+        EXPECT_EQ(s.length(), expected.length());
+    }
+    DString s("old");
+    s.assignUtf16WithoutNul(nullptr, 3);
+    EXPECT_EQ(bytesOf(s), "");
+    // Refused growth: what fits of the conversion, its length counted.
+    DString small(6);
+    const WideText accented(50, 0xE9);
+    HeapFailure failure(0, 1);
+    small.assignUtf16WithoutNul(accented.c_str(), 50);
+    EXPECT_EQ(hexOf(bytesOf(small)), "c3 a9 c3 a9 c3 a9");
+    EXPECT_EQ(small.length(), 6);
+}
+
 TEST(DStringUtf16, AnsiFormReplacesWhatTheCodePageLacks)
 {
     DString s(1023);

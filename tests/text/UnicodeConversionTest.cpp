@@ -59,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         Utf16ToUtf8Case{
             "PairThatDoesNotFitGoesBackBeforeBothUnits", {0x61, 0xD83D, 0xDE00}, 4, "a", targetExhausted, 1},
         Utf16ToUtf8Case{"EmptySource", {}, 4, "", conversionOk, 0},
+        Utf16ToUtf8Case{"PairWithExactRoom", {0x61, 0xD83D, 0xDE00}, 5, "a\xF0\x9F\x98\x80", conversionOk, 3},
+        Utf16ToUtf8Case{"HighestPair", {0xDBFF, 0xDFFF}, 4, "\xF4\x8F\xBF\xBF", conversionOk, 2},
+        Utf16ToUtf8Case{"HighSurrogateBeforeAPair",
+                        {0xD83D, 0xD83D, 0xDE00},
+                        16,
+                        "\xED\xA0\xBD\xF0\x9F\x98\x80",
+                        conversionOk,
+                        3},
         // ASCII runs long enough to go a block at a time.
         Utf16ToUtf8Case{
             "LongAsciiRunsAroundOtherCharacters",
@@ -126,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                         7},
         Utf8ToUtf16Case{"PairWithOneUnitOfRoom", "a\xF0\x9F\x98\x80", 2, {0x61}, targetExhausted, 1},
         Utf8ToUtf16Case{"FullTarget", "ab", 1, {0x61}, targetExhausted, 1},
+        Utf8ToUtf16Case{"PairWithExactRoom", "a\xF0\x9F\x98\x80", 3, {0x61, 0xD83D, 0xDE00}, conversionOk, 5},
+        Utf8ToUtf16Case{"OverlongFourBytes", "a\xF0\x8F\xBF\xBF", 8, {0x61}, sourceIllegal, 1},
+        Utf8ToUtf16Case{"FourBytesWithABadLastByte", "\xF0\x9F\x98\x28", 8, {}, sourceIllegal, 0},
+        Utf8ToUtf16Case{"FourBytesCutByTheEnd", "a\xF0\x9F\x98", 8, {0x61}, sourceExhausted, 1},
         // ASCII runs long enough to go a block at a time.
         Utf8ToUtf16Case{
             "LongAsciiRunsAroundOtherCharacters",
@@ -141,6 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8ToUtf16Case{"SequenceCutByTheEndAfterALongAsciiRun", std::string(30, 'x') + "\xE2\x82", 80,
                         WideText(30, 0x78), sourceExhausted, 30}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every length of the ASCII before a character that ends a block, in both
+// directions; nothing is written past the units converted.
+TEST(UnicodeBlockEdges, AsciiOfEveryLengthBeforeAnotherCharacter)
+{
+    for (std::size_t ascii = 0; ascii <= 34; ++ascii) {
+        const WideText wide = WideText(ascii, 0x61) + WideText{0xE9} + WideText(17, 0x62);
+        const std::string utf8 = std::string(ascii, 'a') + "\xC3\xA9" + std::string(17, 'b');
+        std::string bytes(utf8.size() + 8, '\x7f');
+        const WCHAR* source = wide.data();
+        char* out = &bytes[0];
+        EXPECT_EQ(convertUtf16ToUtf8(&source, wide.data() + wide.size(), &out, &bytes[0] + utf8.size()),
+                  conversionOk);
+        EXPECT_EQ(bytes, utf8 + std::string(8, '\x7f')) << ascii;
+        // One byte of room after the ASCII: the accent does not fit.
+        std::string cut(utf8.size(), '\x7f');
+        source = wide.data();
+        out = &cut[0];
+        EXPECT_EQ(convertUtf16ToUtf8(&source, wide.data() + wide.size(), &out, &cut[0] + ascii + 1),
+                  targetExhausted);
+        EXPECT_EQ(cut, std::string(ascii, 'a') + std::string(utf8.size() - ascii, '\x7f')) << ascii;
+
+        // The target ends with the ASCII: the accent does not fit.
+        WideText units(wide.size() + 8, 0x7777);
+        const char* in = utf8.data();
+        WCHAR* target = &units[0];
+        EXPECT_EQ(convertUtf8ToUtf16(&in, utf8.data() + utf8.size(), &target, &units[0] + ascii),
+                  targetExhausted);
+        EXPECT_EQ(units, WideText(ascii, 0x61) + WideText(wide.size() + 8 - ascii, 0x7777)) << ascii;
+        in = utf8.data();
+        target = &units[0];
+        EXPECT_EQ(convertUtf8ToUtf16(&in, utf8.data() + utf8.size(), &target, &units[0] + units.size()),
+                  conversionOk);
+        EXPECT_EQ(units, wide + WideText(8, 0x7777)) << ascii;
+    }
+}
 
 TEST(UnicodeRoundTrip, UnpairedSurrogateEndsTheWayBack)
 {

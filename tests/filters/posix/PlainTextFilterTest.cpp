@@ -2,6 +2,7 @@
 // and the pieces its text comes in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -46,10 +47,14 @@ std::vector<Chunk> chunksOf(const std::string& path, ULONG offer, std::vector<UL
         std::vector<WCHAR> buffer(offer + 1);
         for (;;) {
             ULONG count = offer;
+            std::fill(buffer.begin(), buffer.end(), 0);
             result = filter->GetText(&count, buffer.data());
             if (result == FILTER_E_NO_MORE_TEXT) break;
             EXPECT_TRUE(result == S_OK || result == FILTER_S_LAST_TEXT) << result;
             EXPECT_LE(count, offer);
+            // Nothing is left past the units taken.
+            EXPECT_EQ(std::count(buffer.begin() + std::min(count, offer), buffer.end(), 0),
+                      static_cast<std::ptrdiff_t>(offer + 1 - std::min(count, offer)));
             if (pieces) pieces->push_back(count);
             chunk.text.append(buffer.data(), count);
         }
@@ -146,7 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
                                            "the end of the file",
                                            46),
                                {u"caf\u00E9\n\n", u"\u20AC 5\n\n",
-                                std::u16string(u"\u00FC a\0b\x01\x7F c\n\n\n", 12), u"the end of the file"}}),
+                                std::u16string(u"\u00FC a\0b\x01\x7F c\n\n\n", 12), u"the end of the file"}},
+                      // Far from the end too: four-byte sequences well- and
+                      // ill-formed, next to ASCII runs and at a paragraph start.
+                      FileCase{
+                          "FourByteSequencesFarFromTheEnd",
+                          "\xF0\x90\x80\x80 and \xF4\x8F\xBF\xBF\xF0\x9F\x98\x80\n\n\xF0\x9F\x8C\xB1"
+                          "0123456789abcdef\xF0\x8F\xBF\xBF|\xF4\x90\x80\x80|\xF5\x80\x80\x80|"
+                          "\xF0\x9F\x98z|\xF0\x9F\x98\x80\xF0\x9F\n\nthe end of the file",
+                          {u"\U00010000 and \U0010FFFF\U0001F600\n\n",
+                           u"\U0001F3310123456789abcdef\u00F0\u008F\u00BF\u00BF|\u00F4\u0090\u20AC\u20AC|"
+                           u"\u00F5\u20AC\u20AC\u20AC|\u00F0\u0178\u02DCz|\U0001F600\u00F0\u0178\n\n",
+                           u"the end of the file"}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainTextPieces, PairsStayTogetherWhenTheyCan)
@@ -160,6 +176,24 @@ TEST(PlainTextPieces, PairsStayTogetherWhenTheyCan)
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].text, u"abcd\U0001F600ef");
     EXPECT_EQ(pieces, (std::vector<ULONG>{4, 4}));
+}
+
+TEST(PlainTextPieces, PairsStayTogetherFarFromTheEnd)
+{
+    ScratchFolder folder("plaintextpieces");
+    const std::string path = write(folder, "pair.txt", "abcd\xF0\x9F\x98\x80" + std::string(22, 'e'));
+    const std::u16string text = u"abcd\U0001F600" + std::u16string(22, u'e');
+    struct {
+        ULONG offer;
+        std::vector<ULONG> pieces;
+    } const cases[] = {{5, {4, 5, 5, 5, 5, 4}}, {6, {6, 6, 6, 6, 4}}, {1, std::vector<ULONG>(28, 1)}};
+    for (const auto& c : cases) {
+        std::vector<ULONG> pieces;
+        const std::vector<Chunk> chunks = chunksOf(path, c.offer, &pieces);
+        ASSERT_EQ(chunks.size(), 1u);
+        EXPECT_EQ(chunks[0].text, text) << c.offer;
+        EXPECT_EQ(pieces, c.pieces) << c.offer;
+    }
 }
 
 TEST(PlainTextPieces, CharactersAcrossTheFilesReadBlocks)

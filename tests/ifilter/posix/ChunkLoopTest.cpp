@@ -234,6 +234,26 @@ TEST_F(ChunkLoop, NulUnitsAreDropped)
     EXPECT_EQ(m_client.m_events, events({"begin", "text:abc", "text:abc", "text:"}));
 }
 
+// A NUL at every place of pieces around a block's length, in text that
+// goes through the converter (it starts with an accent).
+TEST_F(ChunkLoop, NulUnitsAreDroppedWhereverTheyStand)
+{
+    for (std::size_t length = 15; length <= 33; length += 9) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string script = "chunk text none\ntext ";
+            std::string expected;
+            for (std::size_t i = 0; i < length; ++i) {
+                const bool accent = i == 0;
+                script += i == at ? "\\0" : accent ? "\\u00e9" : "z";
+                if (i != at) expected += accent ? "\xC3\xA9" : "z";
+            }
+            m_client.m_events.clear();
+            run(script + "\n");
+            EXPECT_EQ(m_client.m_events, events({"begin", "text:" + expected})) << length << " " << at;
+        }
+    }
+}
+
 TEST_F(ChunkLoop, OverstatedCountsAreCutToWhatWasOffered)
 {
     run("chunk text none\ntext/repeat=1024,claim=5000 q\n");
