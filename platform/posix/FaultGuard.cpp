@@ -15,8 +15,31 @@
 
 namespace {
 
+// The sanitizers must see the jump back (they intercept siglongjmp to mend
+// their view of the stack), so they get the C library's jump. Elsewhere the
+// compiler's own setjmp saves only the frame and stack pointers and the
+// resume address: entering a guard is three stores. The signal mask is set
+// back on the fault path, in the handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSV_GUARD_LIBC_JUMP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OSV_GUARD_LIBC_JUMP 1
+#endif
+#endif
+
+#ifdef OSV_GUARD_LIBC_JUMP
+typedef sigjmp_buf JumpPoint;
+#define OSV_GUARD_SET(point) sigsetjmp(point, 0)
+#define OSV_GUARD_JUMP(point) siglongjmp(point, 1)
+#else
+typedef void* JumpPoint[5];
+#define OSV_GUARD_SET(point) __builtin_setjmp(point)
+#define OSV_GUARD_JUMP(point) __builtin_longjmp(point, 1)
+#endif
+
 struct GuardFrame {
-    sigjmp_buf jump;
+    JumpPoint jump;
     GuardFrame* outer;
     volatile sig_atomic_t signal;
 };
@@ -75,7 +98,7 @@ void onFault(int signal, siginfo_t* info, void* context)
     // Back to the mask of the guarded call: the frame keeps none, so that
     // entering a guard costs no system call.
     pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
-    siglongjmp(frame->jump, 1);
+    OSV_GUARD_JUMP(frame->jump);
 }
 
 bool installHandlers()
@@ -161,7 +184,7 @@ bool callInFrame(GuardedBody body, void* context, int& signal)
     GuardFrame frame;
     frame.outer = innermostFrame;
     frame.signal = 0;
-    if (sigsetjmp(frame.jump, 0) != 0) {
+    if (OSV_GUARD_SET(frame.jump) != 0) {
         signal = frame.signal;
         return false;
     }
