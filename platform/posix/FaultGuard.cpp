@@ -168,30 +168,37 @@ private:
 
 thread_local ThreadSignalStack signalStack;
 
-void prepareThread()
+__attribute__((noinline)) void prepareThreadOnce()
 {
     static const bool installed = installHandlers();
     (void)installed;
-    if (threadPrepared) return;
     signalStack.install();
     threadPrepared = true;
 }
 
+inline void prepareThread()
+{
+    if (!threadPrepared) prepareThreadOnce();
+}
+
 // Only this frame's setjmp point is jumped to; nothing in it lives across
 // the jump but the frame, which the handler writes through its address.
-bool callInFrame(GuardedBody body, void* context, int& signal)
+// 0 when body returned, the signal when it faulted, -1 for a C++ exception.
+int callInFrame(GuardedBody body, void* context)
 {
     GuardFrame frame;
     frame.outer = innermostFrame;
     frame.signal = 0;
-    if (OSV_GUARD_SET(frame.jump) != 0) {
-        signal = frame.signal;
-        return false;
-    }
+    if (OSV_GUARD_SET(frame.jump) != 0) return frame.signal;
     innermostFrame = &frame;
-    body(context);
+    try {
+        body(context);
+    } catch (...) {
+        innermostFrame = frame.outer;
+        return -1;
+    }
     innermostFrame = frame.outer;
-    return true;
+    return 0;
 }
 
 const char* signalName(int signal)
@@ -216,15 +223,8 @@ void setName(GuardedFault& fault, const char* name)
 bool runGuarded(GuardedBody body, void* context, GuardedFault& fault)
 {
     prepareThread();
-    GuardFrame* const outer = innermostFrame;
-    int signal = 0;
-    try {
-        if (callInFrame(body, context, signal)) return true;
-    } catch (...) {
-        innermostFrame = outer;
-        setName(fault, "C++ exception");
-        return false;
-    }
-    setName(fault, signalName(signal));
+    const int outcome = callInFrame(body, context);
+    if (outcome == 0) return true;
+    setName(fault, outcome < 0 ? "C++ exception" : signalName(outcome));
     return false;
 }
