@@ -1,5 +1,5 @@
 // The fault guard on POSIX: a per-thread stack of guard frames, each a
-// sigsetjmp point; handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL, installed
+// setjmp point; handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL, installed
 // once, that jump back to the innermost frame of the faulting thread or pass
 // the signal on as it was handled before; and an alternate signal stack per
 // thread, so that a stack overflow reaches the handler too.
