@@ -1,5 +1,5 @@
 // The fault guard on POSIX: a per-thread stack of guard frames, each a
-// sigsetjmp point; handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL, installed
+// setjmp point; handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL, installed
 // once, that jump back to the innermost frame of the faulting thread or pass
 // the signal on as it was handled before; and an alternate signal stack per
 // thread, so that a stack overflow reaches the handler too.
@@ -15,8 +15,31 @@
 
 namespace {
 
+// The sanitizers must see the jump back (they intercept siglongjmp to mend
+// their view of the stack), so they get the C library's jump. Elsewhere the
+// compiler's own setjmp saves only the frame and stack pointers and the
+// resume address: entering a guard is three stores. The signal mask is set
+// back on the fault path, in the handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSV_GUARD_LIBC_JUMP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OSV_GUARD_LIBC_JUMP 1
+#endif
+#endif
+
+#ifdef OSV_GUARD_LIBC_JUMP
+typedef sigjmp_buf JumpPoint;
+#define OSV_GUARD_SET(point) sigsetjmp(point, 0)
+#define OSV_GUARD_JUMP(point) siglongjmp(point, 1)
+#else
+typedef void* JumpPoint[5];
+#define OSV_GUARD_SET(point) __builtin_setjmp(point)
+#define OSV_GUARD_JUMP(point) __builtin_longjmp(point, 1)
+#endif
+
 struct GuardFrame {
-    sigjmp_buf jump;
+    JumpPoint jump;
     GuardFrame* outer;
     volatile sig_atomic_t signal;
 };
@@ -75,7 +98,7 @@ void onFault(int signal, siginfo_t* info, void* context)
     // Back to the mask of the guarded call: the frame keeps none, so that
     // entering a guard costs no system call.
     pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
-    siglongjmp(frame->jump, 1);
+    OSV_GUARD_JUMP(frame->jump);
 }
 
 bool installHandlers()
@@ -145,30 +168,37 @@ private:
 
 thread_local ThreadSignalStack signalStack;
 
-void prepareThread()
+__attribute__((noinline)) void prepareThreadOnce()
 {
     static const bool installed = installHandlers();
     (void)installed;
-    if (threadPrepared) return;
     signalStack.install();
     threadPrepared = true;
 }
 
+inline void prepareThread()
+{
+    if (!threadPrepared) prepareThreadOnce();
+}
+
 // Only this frame's setjmp point is jumped to; nothing in it lives across
 // the jump but the frame, which the handler writes through its address.
-bool callInFrame(GuardedBody body, void* context, int& signal)
+// 0 when body returned, the signal when it faulted, -1 for a C++ exception.
+int callInFrame(GuardedBody body, void* context)
 {
     GuardFrame frame;
     frame.outer = innermostFrame;
     frame.signal = 0;
-    if (sigsetjmp(frame.jump, 0) != 0) {
-        signal = frame.signal;
-        return false;
-    }
+    if (OSV_GUARD_SET(frame.jump) != 0) return frame.signal;
     innermostFrame = &frame;
-    body(context);
+    try {
+        body(context);
+    } catch (...) {
+        innermostFrame = frame.outer;
+        return -1;
+    }
     innermostFrame = frame.outer;
-    return true;
+    return 0;
 }
 
 const char* signalName(int signal)
@@ -193,15 +223,8 @@ void setName(GuardedFault& fault, const char* name)
 bool runGuarded(GuardedBody body, void* context, GuardedFault& fault)
 {
     prepareThread();
-    GuardFrame* const outer = innermostFrame;
-    int signal = 0;
-    try {
-        if (callInFrame(body, context, signal)) return true;
-    } catch (...) {
-        innermostFrame = outer;
-        setName(fault, "C++ exception");
-        return false;
-    }
-    setName(fault, signalName(signal));
+    const int outcome = callInFrame(body, context);
+    if (outcome == 0) return true;
+    setName(fault, outcome < 0 ? "C++ exception" : signalName(outcome));
     return false;
 }
