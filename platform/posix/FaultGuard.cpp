@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "SanitizedBuild.h"
+
 namespace {
 
 // The sanitizers must see the jump back (they intercept siglongjmp to mend
@@ -20,15 +22,7 @@ namespace {
 // compiler's own setjmp saves only the frame and stack pointers and the
 // resume address: entering a guard is three stores. The signal mask is set
 // back on the fault path, in the handler.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OSV_GUARD_LIBC_JUMP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OSV_GUARD_LIBC_JUMP 1
-#endif
-#endif
-
-#ifdef OSV_GUARD_LIBC_JUMP
+#ifdef OSV_SANITIZED_BUILD
 typedef sigjmp_buf JumpPoint;
 #define OSV_GUARD_SET(point) sigsetjmp(point, 0)
 #define OSV_GUARD_JUMP(point) siglongjmp(point, 1)

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "RingChannel.h"
+#include "SanitizedBuild.h"
 
 struct DHostChannelState {
     DRingChannel channel;
@@ -121,14 +122,6 @@ std::uint64_t peakMemoryBytes()
     if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OSV_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OSV_SANITIZED_BUILD 1
-#endif
-#endif
 
 void limitOwnMemory(std::uint64_t bytes)
 {
