@@ -148,33 +148,42 @@ bool DRingChannel::sleep(int timeoutMs)
     return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
+template <typename Attempt, typename Sleeps>
+DRingChannel::Result DRingChannel::waitFor(Attempt attempt, Sleeps setSleeps, int timeoutMs,
+                                           DSharedRing::Step& step)
+{
+    step = attempt();
+    if (step != DSharedRing::Step::none) return Result::done;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    step = spinFor(attempt);
+    while (step == DSharedRing::Step::none) {
+        // Once the flag is up, the peer rings or this look finds what it did.
+        setSleeps(true);
+        step = attempt();
+        if (step != DSharedRing::Step::none) break;
+        const int wait = timeoutMs < 0 ? -1 : millisecondsLeft(deadline);
+        if (wait == 0) {
+            setSleeps(false);
+            return Result::timedOut;
+        }
+        const bool alive = sleep(wait);
+        setSleeps(false);
+        step = attempt();
+        if (step == DSharedRing::Step::none && !alive) return Result::ended;
+    }
+    setSleeps(false);
+    return Result::done;
+}
+
 DRingChannel::Result DRingChannel::read(void* buffer, std::size_t capacity, int timeoutMs,
                                         std::size_t& received)
 {
     received = 0;
     if (m_socket < 0) return Result::ended;
-    const auto attempt = [&] { return m_in.take(buffer, capacity, received); };
-    DSharedRing::Step step = attempt();
-    if (step == DSharedRing::Step::none) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        step = spinFor(attempt);
-        while (step == DSharedRing::Step::none) {
-            // Once the flag is up, the writer rings or this look finds its bytes.
-            m_in.setReaderSleeps(true);
-            step = attempt();
-            if (step != DSharedRing::Step::none) break;
-            const int wait = timeoutMs < 0 ? -1 : millisecondsLeft(deadline);
-            if (wait == 0) {
-                m_in.setReaderSleeps(false);
-                return Result::timedOut;
-            }
-            const bool alive = sleep(wait);
-            m_in.setReaderSleeps(false);
-            step = attempt();
-            if (step == DSharedRing::Step::none && !alive) return Result::ended;
-        }
-        m_in.setReaderSleeps(false);
-    }
+    DSharedRing::Step step = DSharedRing::Step::none;
+    const Result waited = waitFor([&] { return m_in.take(buffer, capacity, received); },
+                                  [&](bool sleeps) { m_in.setReaderSleeps(sleeps); }, timeoutMs, step);
+    if (waited != Result::done) return waited;
     if (step == DSharedRing::Step::broken) return Result::broken;
     // A writer waiting for room gets a word; one that ended is noticed later.
     if (m_in.writerSleeps()) ring();
@@ -187,19 +196,10 @@ DRingChannel::Result DRingChannel::write(const void* bytes, std::size_t count)
     const unsigned char* at = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
         std::size_t moved = 0;
-        const auto attempt = [&] { return m_out.put(at, count, moved); };
-        DSharedRing::Step step = attempt();
-        if (step == DSharedRing::Step::none) step = spinFor(attempt);
-        while (step == DSharedRing::Step::none) {
-            m_out.setWriterSleeps(true);
-            step = attempt();
-            if (step != DSharedRing::Step::none) break;
-            const bool alive = sleep(-1);
-            m_out.setWriterSleeps(false);
-            step = attempt();
-            if (step == DSharedRing::Step::none && !alive) return Result::ended;
-        }
-        m_out.setWriterSleeps(false);
+        DSharedRing::Step step = DSharedRing::Step::none;
+        const Result waited = waitFor([&] { return m_out.put(at, count, moved); },
+                                      [&](bool sleeps) { m_out.setWriterSleeps(sleeps); }, -1, step);
+        if (waited != Result::done) return waited;
         if (step == DSharedRing::Step::broken) return Result::broken;
         at += moved;
         count -= moved;

@@ -41,6 +41,11 @@ private:
     bool map(int memory, bool creating);
     bool ring();
     bool sleep(int timeoutMs);
+    // Tries attempt until it gives other than none: a short spin, then
+    // sleeps on the socket with the flag setSleeps raises, up to timeoutMs
+    // (negative: without end). done with the last step, or why not.
+    template <typename Attempt, typename Sleeps>
+    Result waitFor(Attempt attempt, Sleeps setSleeps, int timeoutMs, DSharedRing::Step& step);
 
     int m_socket = -1;
     void* m_mapping = nullptr;
