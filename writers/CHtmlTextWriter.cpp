@@ -486,13 +486,7 @@ void CHtmlTextWriter::writeSpecial(WCHAR c)
     // The markup characters and the references are the same in every
     // writer of this family; the rest (controls, TAB, DEL, U+00A0) is
     // writeChar's.
-    switch (c) {
-    case '"': put("&quot;", 6); return;
-    case '&': put("&amp;", 5); return;
-    case '<': put("&lt;", 4); return;
-    case '>': put("&gt;", 4); return;
-    default: break;
-    }
+    if (putMarkupEscape(c)) return;
     if (c >= 0x80 && c != 0xA0) {
         putHtmlCharReference(c);
     } else {
