@@ -41,14 +41,80 @@ std::int64_t runLength(const WCHAR* units, std::int64_t count)
     return leadingPassing(units, count, mapped, passesAsItIs);
 }
 
-// Text is decoded a piece at a time, so that a long text never needs a
-// UTF-16 copy of its own size.
-constexpr std::int64_t pieceUnits = 1024;
-
 bool isContinuation(unsigned char b)
 {
     return b >= 0x80 && b <= 0xBF;
 }
+
+// The length of the well-formed sequence at bytes (left of them there) when
+// its character passes as it is and is not ASCII; else 0. A character
+// above U+FFFF passes too: the owner gives it whole.
+int passingSequenceLength(const unsigned char* bytes, std::int64_t left)
+{
+    const unsigned lead = bytes[0];
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        // C2 80 to C2 9F: the C1 range.
+        return left >= 2 && isContinuation(bytes[1]) && (lead != 0xC2 || bytes[1] >= 0xA0) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        // E0 below A0: too long a form; ED from A0 on: a surrogate.
+        return left >= 3 && isContinuation(bytes[1]) && isContinuation(bytes[2]) &&
+                       (lead != 0xE0 || bytes[1] >= 0xA0) && (lead != 0xED || bytes[1] <= 0x9F)
+                   ? 3
+                   : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        // F0 below 90: too long a form; F4 from 90 on: above U+10FFFF.
+        return left >= 4 && isContinuation(bytes[1]) && isContinuation(bytes[2]) && isContinuation(bytes[3]) &&
+                       (lead != 0xF0 || bytes[1] >= 0x90) && (lead != 0xF4 || bytes[1] <= 0x8F)
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+// How many bytes from the start are whole characters that pass as they are:
+// ASCII other than LF a block at a time (the last bytes as the block that
+// ends with the text), the other characters one by one.
+std::int64_t passingUtf8Length(const char* bytes, std::int64_t count)
+{
+    const unsigned char* const b = reinterpret_cast<const unsigned char*>(bytes);
+    constexpr std::int64_t size = DByteBlock::size;
+    std::int64_t n = 0;
+    while (n < count) {
+        const std::int64_t left = count - n;
+        if (left >= size) {
+            const int clear = leadingClear(DByteBlock(b + n).nonAsciiOr('\n', '\n'));
+            n += clear;
+            if (clear == size) continue;
+        } else if (count >= size) {
+            const int clear = leadingClear(DByteBlock(b + count - size).nonAsciiOr('\n', '\n') >> (size - left));
+            n += clear < left ? clear : left;
+            if (n == count) break;
+        } else {
+            while (n < count && b[n] < 0x80 && b[n] != '\n') ++n;
+            if (n == count) break;
+        }
+        if (b[n] < 0x80) break;
+        const int sequence = passingSequenceLength(b + n, count - n);
+        if (sequence == 0) break;
+        n += sequence;
+    }
+    return n;
+}
+
+// How many bytes from the start are not ASCII: what lies before the next
+// ASCII byte, which no character continues.
+std::int64_t nonAsciiLength(const char* bytes, std::int64_t count)
+{
+    std::int64_t n = 0;
+    while (n < count && static_cast<unsigned char>(bytes[n]) >= 0x80) ++n;
+    return n;
+}
+
+// Text is decoded a piece at a time, so that a long text never needs a
+// UTF-16 copy of its own size.
+constexpr std::int64_t pieceUnits = 1024;
 
 // Decodes UTF-8 into out (room for at least n units). The strict converter
 // stops at an ill-formed sequence; here the text goes on after it: a
@@ -181,6 +247,7 @@ void CConversionFormatter::useWriter(ITextWriter* writer, bool htmlFamily)
 {
     m_currentWriter = writer;
     m_htmlFamily = htmlFamily;
+    m_utf8Runs = writer == &m_utf8Writer ? &m_utf8Writer : writer == &m_utf8FWriter ? &m_utf8FWriter : nullptr;
     connectWriter();
 }
 
@@ -259,6 +326,10 @@ void CConversionFormatter::addText(const char* bytes, std::int64_t length)
 {
     if (bytes == nullptr) length = 0;
     if (length < 0) length = static_cast<std::int64_t>(std::strlen(bytes));
+    if (m_utf8Runs != nullptr) {
+        addUtf8Text(bytes, length);
+        return;
+    }
     // Decoded where the writers read it: a piece on the stack.
     WCHAR piece[pieceUnits];
     do {
@@ -268,6 +339,41 @@ void CConversionFormatter::addText(const char* bytes, std::int64_t length)
         bytes += consumed;
         length -= consumed;
     } while (length > 0);
+}
+
+void CConversionFormatter::addUtf8Text(const char* bytes, std::int64_t length)
+{
+    // As for any text: the writer made ready once, even for an empty one.
+    beforeText();
+    WCHAR piece[pieceUnits];
+    while (length > 0) {
+        const std::int64_t run = passingUtf8Length(bytes, length);
+        if (run > 0) {
+            m_utf8Runs->writeUtf8Run(bytes, run);
+            const unsigned char last = static_cast<unsigned char>(bytes[run - 1]);
+            // Of the characters above ASCII only U+00A0 is a blank.
+            m_lineState = last < 0x80 ? stateAfter(last)
+                          : run >= 2 && bytes[run - 2] == '\xC2' && last == 0xA0 ? LineState::afterBlank
+                                                                                 : LineState::inWord;
+            bytes += run;
+            length -= run;
+            continue;
+        }
+        if (*bytes == '\n') {
+            m_utf8Runs->lineBreak();
+            m_lineState = LineState::lineStart;
+            ++bytes;
+            --length;
+            continue;
+        }
+        // What does not pass, up to the next ASCII byte, where no character
+        // is cut: decoded as final bytes.
+        std::int64_t consumed = 0;
+        const std::int64_t count = decodePiece(bytes, nonAsciiLength(bytes, length), piece, &consumed);
+        writeUnits(piece, count);
+        bytes += consumed;
+        length -= consumed;
+    }
 }
 
 void CConversionFormatter::addWideText(const WCHAR* units, std::int64_t count)

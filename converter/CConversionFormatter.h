@@ -96,6 +96,8 @@ private:
     void connectWriter();
     // Each unit as text: LF a line break, the C1 range as code page 1252.
     void writeUnits(const WCHAR* units, std::int64_t count);
+    // addText for a writer of UTF-8: what passes goes undecoded.
+    void addUtf8Text(const char* bytes, std::int64_t length);
     void flattenTable();
 
     bool m_suppressPrologue = false;
@@ -120,6 +122,9 @@ private:
     // The current writer is the HTML writer or its variant: text inside a
     // table opens rows and cells only for them.
     bool m_htmlFamily = true;
+    // The current writer when it is one of the UTF-8 writers, which take
+    // the characters that pass as they are as UTF-8; else null.
+    CUtf8TextWriter* m_utf8Runs = nullptr;
     CHtmlTextWriter m_htmlWriter;
     CRtfTextWriter m_rtfWriter;
     CInternalRtfTextWriter m_internalRtfWriter;

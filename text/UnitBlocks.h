@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Lanes of all ones where a test holds.
 class DBlockMask {
@@ -178,25 +179,31 @@ void copyLeadingTo(const DByteBlock& block, Unit* out, int n)
     copyLeading(units, out, n);
 }
 
-// How many units from the start of units[0, count) pass: blocks go by the
-// bits that blockFails sets (a bit for each unit that does not pass), and
-// the last units by the block that ends with the text, whose first units
-// are known to pass; a text shorter than a block, unit by unit (unitPasses).
+// The block of 16 elements of a text of bytes or of units.
+template <typename Element>
+using DBlockOf = std::conditional_t<sizeof(Element) == 1, DByteBlock, DUnitBlock>;
+
+// How many elements (units or bytes) from the start of units[0, count)
+// pass: blocks go by the bits that blockFails sets (a bit for each element
+// that does not pass), and the last elements by the block that ends with
+// the text, whose first elements are known to pass; a text shorter than a
+// block, element by element (unitPasses).
 template <typename Unit, typename BlockFails, typename UnitPasses>
 std::int64_t leadingPassing(const Unit* units, std::int64_t count, BlockFails blockFails,
                             UnitPasses unitPasses)
 {
-    constexpr std::int64_t size = DUnitBlock::size;
+    using Block = DBlockOf<Unit>;
+    constexpr std::int64_t size = Block::size;
     std::int64_t n = 0;
     while (count - n >= size) {
-        const int clear = leadingClear(blockFails(DUnitBlock(units + n)));
+        const int clear = leadingClear(blockFails(Block(units + n)));
         n += clear;
         if (clear < size) return n;
     }
     const std::int64_t left = count - n;
     if (left > 0 && count >= size) {
         const std::int64_t clear =
-            leadingClear(blockFails(DUnitBlock(units + count - size)) >> (size - left));
+            leadingClear(blockFails(Block(units + count - size)) >> (size - left));
         return n + (clear < left ? clear : left);
     }
     while (n < count && unitPasses(units[n])) ++n;

@@ -1,5 +1,7 @@
 #include "writers/CUtf8TextWriter.h"
 
+#include <cstring>
+
 #include "text/Surrogates.h"
 #include "text/UnitBlocks.h"
 #include "text/Utf8Encoder.h"
@@ -76,6 +78,24 @@ void CUtf8TextWriter::writeRun(const WCHAR* units, std::int64_t count)
         units += take;
         count -= take;
     }
+}
+
+void CUtf8TextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
+{
+    // Every character is its own UTF-8 but U+00A0 (C2 A0), which is a blank.
+    const char* const end = bytes + count;
+    const char* from = bytes;
+    const char* lead = bytes;
+    while ((lead = static_cast<const char*>(std::memchr(lead, 0xC2, static_cast<std::size_t>(end - lead)))) != nullptr) {
+        // A C2 of a whole character has its second byte.
+        if (static_cast<unsigned char>(lead[1]) == 0xA0) {
+            put(from, lead - from);
+            putByte(' ');
+            from = lead + 2;
+        }
+        lead += 2;
+    }
+    put(from, end - from);
 }
 
 void CUtf8TextWriter::lineBreak()

@@ -661,6 +661,95 @@ TEST(FormatterSinks, WritersWriteIntoTheSinkOnlyOutsideStringMode)
     EXPECT_EQ(bytesOf(f.stringSink().collected()), "x");
 }
 
+// Text for the UTF-8 writers goes undecoded where it passes as it is; what
+// does not pass is decoded and written as for every other writer.
+struct Utf8Case {
+    const char* name;
+    std::function<void(CConversionFormatter&)> events;
+    std::string expected;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string repeated(const std::string& part, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += part;
+    return all;
+}
+
+std::function<void(CConversionFormatter&)> textOf(std::string text)
+{
+    return [text](CConversionFormatter& f) { f.addText(text.data(), static_cast<std::int64_t>(text.size())); };
+}
+
+class FormatterUtf8Text : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(FormatterUtf8Text, WritesTheBytesOfTheDecodedCharacters)
+{
+    // 107 and 255: the UTF-8 writer and its variant with field marks.
+    for (const std::int32_t code : {107, 255}) {
+        CWriterToString_Deprecated sink;
+        CConversionFormatter f;
+        f.setSink(&sink);
+        f.leaveStringMode();
+        f.setOutputFormat(code);
+        GetParam().events(f);
+        EXPECT_EQ(bytesOf(sink.collected()), GetParam().expected) << "code " << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatterUtf8Text,
+    testing::Values(
+        Utf8Case{"LineEnds", textOf("a\nb\n\nc\n"), "a\r\nb\r\n\r\nc\r\n"},
+        Utf8Case{"WellFormedAsItIs", textOf("caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8C\xB1 \xEF\xBF\xBF\xC2\xA1"),
+                 "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8C\xB1 \xEF\xBF\xBF\xC2\xA1"},
+        Utf8Case{"NoBreakSpaceIsABlank", textOf("a\xC2\xA0\xC2\xA1\xC2\xA0\xC2\xA0z\xC2\xA0"),
+                 "a \xC2\xA1  z "},
+        Utf8Case{"C1RangeAsCodePage1252", textOf("\xC2\x80x\xC2\x96\xC2\x81"),
+                 "\xE2\x82\xACx\xE2\x80\x93 "},
+        Utf8Case{"IllFormedBytesAreReplaced",
+                 textOf("a\xFF"
+                        "b\xC0\x80"
+                        "c\xE0\x80\x80"
+                        "d\xF4\x90\x80\x80"
+                        "e\xED\xA0"
+                        "f\xE2\x82"),
+                 "a\xEF\xBF\xBD"
+                 "b\xEF\xBF\xBD\xEF\xBF\xBD"
+                 "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                 "d\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                 "e\xEF\xBF\xBD\xEF\xBF\xBD"
+                 "f\xEF\xBF\xBD\xEF\xBF\xBD"},
+        Utf8Case{"EncodedSurrogatesAloneOrPaired", textOf("\xED\xA0\x80x\xED\xA0\xBD\xED\xB8\x80y\xED\xB8\x80\xED\xA0\xBD"),
+                 "\xEF\xBF\xBDx\xF0\x9F\x98\x80y\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // The high half of an encoded pair ends the decoder's first piece.
+        Utf8Case{"EncodedPairAcrossAPieceOfMappedCharacters",
+                 textOf(repeated("\xC2\x80", 511) + "\xED\xA0\xBD\xED\xB8\x80z"),
+                 repeated("\xE2\x82\xAC", 511) + "\xF0\x9F\x98\x80z"},
+        Utf8Case{"BlankBeforeAWordBreak",
+                 [](CConversionFormatter& f) {
+                     f.addText("x\xC2\xA0", -1);
+                     f.addWordBreak();
+                     f.addText("\xC3\xA9", -1);
+                     f.addWordBreak();
+                     f.addText("z", -1);
+                 },
+                 "x \xC3\xA9 z"},
+        Utf8Case{"LineStartBeforeAParagraphEnd",
+                 [](CConversionFormatter& f) {
+                     f.addText("a\n", -1);
+                     f.closeParagraph();
+                     f.addText("\xE6\x97\xA5", -1);
+                     f.closeParagraph();
+                 },
+                 "a\r\n\xE6\x97\xA5\r\n"}),
+    [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
 TEST(FootnoteFormatter, WritesIntoItsOwnMemory)
 {
     CFootnoteFormatter footnotes;
