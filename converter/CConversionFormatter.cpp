@@ -247,7 +247,7 @@ void CConversionFormatter::useWriter(ITextWriter* writer, bool htmlFamily)
 {
     m_currentWriter = writer;
     m_htmlFamily = htmlFamily;
-    m_utf8Runs = writer == &m_utf8Writer ? &m_utf8Writer : writer == &m_utf8FWriter ? &m_utf8FWriter : nullptr;
+    m_utf8Runs = writer->utf8RunWriter();
     connectWriter();
 }
 
@@ -351,7 +351,7 @@ void CConversionFormatter::addUtf8Text(const char* bytes, std::int64_t length)
         if (run > 0) {
             m_utf8Runs->writeUtf8Run(bytes, run);
             const unsigned char last = static_cast<unsigned char>(bytes[run - 1]);
-            // Of the characters above ASCII only U+00A0 is a blank.
+            // Of the characters above ASCII only U+00A0 is a blank here.
             m_lineState = last < 0x80 ? stateAfter(last)
                           : run >= 2 && bytes[run - 2] == '\xC2' && last == 0xA0 ? LineState::afterBlank
                                                                                  : LineState::inWord;
@@ -360,7 +360,7 @@ void CConversionFormatter::addUtf8Text(const char* bytes, std::int64_t length)
             continue;
         }
         if (*bytes == '\n') {
-            m_utf8Runs->lineBreak();
+            m_currentWriter->lineBreak();
             m_lineState = LineState::lineStart;
             ++bytes;
             --length;

@@ -96,7 +96,7 @@ private:
     void connectWriter();
     // Each unit as text: LF a line break, the C1 range as code page 1252.
     void writeUnits(const WCHAR* units, std::int64_t count);
-    // addText for a writer of UTF-8: what passes goes undecoded.
+    // addText for a writer that takes UTF-8: what passes goes undecoded.
     void addUtf8Text(const char* bytes, std::int64_t length);
     void flattenTable();
 
@@ -122,9 +122,8 @@ private:
     // The current writer is the HTML writer or its variant: text inside a
     // table opens rows and cells only for them.
     bool m_htmlFamily = true;
-    // The current writer when it is one of the UTF-8 writers, which take
-    // the characters that pass as they are as UTF-8; else null.
-    CUtf8TextWriter* m_utf8Runs = nullptr;
+    // The current writer when it takes text as UTF-8; else null.
+    IUtf8RunWriter* m_utf8Runs = nullptr;
     CHtmlTextWriter m_htmlWriter;
     CRtfTextWriter m_rtfWriter;
     CInternalRtfTextWriter m_internalRtfWriter;

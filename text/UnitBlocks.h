@@ -106,6 +106,14 @@ public:
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(m_bytes, hits)));
     }
     unsigned nonAscii() const { return static_cast<unsigned>(_mm_movemask_epi8(m_bytes)); }
+    // A bit per byte outside printable ASCII: below 32, DEL and above 127.
+    unsigned notPrintableAscii() const
+    {
+        // Compared as signed, the bytes above 127 are below 32 too.
+        const __m128i low = _mm_cmplt_epi8(m_bytes, _mm_set1_epi8(0x20));
+        const __m128i del = _mm_cmpeq_epi8(m_bytes, _mm_set1_epi8(0x7F));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, del)));
+    }
     // A bit per byte equal to value.
     unsigned equalBits(unsigned char value) const
     {

@@ -479,6 +479,40 @@ std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
     return leadingPassing(units, count, notStandingForThemselves, standsForItself);
 }
 
+// The same for bytes of UTF-8.
+inline unsigned bytesNotStandingForThemselves(const DByteBlock& block)
+{
+    return block.notPrintableAscii() | block.equalBits('"') | block.equalBits('&') | block.equalBits('<') |
+           block.equalBits('>');
+}
+
+std::int64_t selfStandingLength(const char* bytes, std::int64_t count)
+{
+    auto standsAlone = [](char b) { return standsForItself(static_cast<unsigned char>(b)); };
+    return leadingPassing(bytes, count, bytesNotStandingForThemselves, standsAlone);
+}
+
+// The character that the well-formed sequence at bytes encodes; *length
+// gets its bytes.
+std::uint32_t decodeWellFormed(const unsigned char* bytes, int* length)
+{
+    const std::uint32_t lead = bytes[0];
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    if (lead < 0xE0) {
+        *length = 2;
+        return ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+    }
+    if (lead < 0xF0) {
+        *length = 3;
+        return ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+    }
+    *length = 4;
+    return ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu);
+}
+
 }  // namespace
 
 void CHtmlTextWriter::writeSpecial(WCHAR c)
@@ -530,6 +564,27 @@ void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
             writeSpecial(*units++);
             --count;
         }
+    }
+}
+
+void CHtmlTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
+{
+    while (count > 0) {
+        const std::int64_t plain = selfStandingLength(bytes, count);
+        if (plain > 0) put(bytes, plain);
+        bytes += plain;
+        count -= plain;
+        if (count == 0) break;
+        int length = 0;
+        const std::uint32_t c = decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes), &length);
+        if (c > 0xFFFF) {
+            const std::uint32_t above = c - 0x10000;
+            writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)), static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
+        } else {
+            writeSpecial(static_cast<WCHAR>(c));
+        }
+        bytes += length;
+        count -= length;
     }
 }
 

@@ -5,8 +5,9 @@
 
 #include "text/DInlineString.h"
 #include "writers/ITextWriter.h"
+#include "writers/IUtf8RunWriter.h"
 
-class CHtmlTextWriter : public ITextWriter {
+class CHtmlTextWriter : public ITextWriter, public IUtf8RunWriter {
 public:
     CHtmlTextWriter();
     ~CHtmlTextWriter() override;
@@ -52,6 +53,11 @@ public:
     // TAB, DEL and U+00A0 its own way (writeChar), not the markup
     // characters or the references.
     void writeRun(const WCHAR* units, std::int64_t count) override;
+    IUtf8RunWriter* utf8RunWriter() override { return this; }
+    // As writeRun: the bytes that stand for themselves copied, each other
+    // character through writeSpecial, one above U+FFFF through
+    // writeSurrogatePair.
+    void writeUtf8Run(const char* bytes, std::int64_t count) override;
 
     // Set by the owner when it selects this writer; acts like preformatted.
     void setPlainWhitespace(bool plain) { m_plainWhitespace = plain; }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "writers/ITextWriter.h"
+#include "writers/IUtf8RunWriter.h"
 
-class CUtf8TextWriter : public ITextWriter {
+class CUtf8TextWriter : public ITextWriter, public IUtf8RunWriter {
 public:
     void writeChar(WCHAR c) override;
     // CR and LF as writeChar writes them, without a call for each.
@@ -12,8 +13,7 @@ public:
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
     // Encoded straight into the sink's staging buffer.
     void writeRun(const WCHAR* units, std::int64_t count) override;
-    // Whole characters of well-formed UTF-8, of which none is LF, in the C1
-    // range or a surrogate: the bytes writeRun and writeSurrogatePair would
-    // write for them. Not virtual: only the owner of this writer calls it.
-    void writeUtf8Run(const char* bytes, std::int64_t count);
+    IUtf8RunWriter* utf8RunWriter() override { return this; }
+    // Copied, U+00A0 a blank.
+    void writeUtf8Run(const char* bytes, std::int64_t count) override;
 };

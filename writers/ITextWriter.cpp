@@ -283,3 +283,8 @@ void ITextWriter::writeRun(const WCHAR* units, std::int64_t count)
 {
     for (std::int64_t i = 0; i < count; ++i) writeChar(units[i]);
 }
+
+IUtf8RunWriter* ITextWriter::utf8RunWriter()
+{
+    return nullptr;
+}

@@ -12,6 +12,8 @@
 #include "writers/ParagraphFormat.h"
 #include "writers/TableFormat.h"
 
+class IUtf8RunWriter;
+
 class ITextWriter {
 public:
     ITextWriter() = default;
@@ -71,6 +73,9 @@ public:
     // of the C1 range, no surrogate. The default is writeChar for each; a
     // writer that takes runs whole writes the same bytes.
     virtual void writeRun(const WCHAR* units, std::int64_t count);
+    // This writer as one that takes text as UTF-8 (IUtf8RunWriter.h), or
+    // null: the default, for writers that get every text decoded.
+    virtual IUtf8RunWriter* utf8RunWriter();
 
     void setSink(CWriter* sink) { m_sink = sink; }
     CWriter* sink() const { return m_sink; }

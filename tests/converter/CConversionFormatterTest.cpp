@@ -750,6 +750,45 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\r\n\xE6\x97\xA5\r\n"}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
+// The same for the HTML writer (0), with plain whitespace (234) and as
+// the variant with in-band bytes (106).
+struct HtmlCase {
+    const char* name;
+    std::int32_t code;
+    std::string text;
+    std::string expected;
+};
+
+void PrintTo(const HtmlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FormatterHtmlText : public testing::TestWithParam<HtmlCase> {};
+
+TEST_P(FormatterHtmlText, WritesTheMarkupOfTheDecodedCharacters)
+{
+    CWriterToString_Deprecated sink;
+    CConversionFormatter f;
+    f.setSink(&sink);
+    f.leaveStringMode();
+    f.setOutputFormat(GetParam().code);
+    f.addText(GetParam().text.data(), static_cast<std::int64_t>(GetParam().text.size()));
+    EXPECT_EQ(bytesOf(sink.collected()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatterHtmlText,
+    testing::Values(
+        HtmlCase{"MarkupAndControls", 0, "<a & \"b\"> \x01\x7F\r", "&lt;a &amp; &quot;b&quot;&gt;   \r"},
+        HtmlCase{"ReferencesAboveAscii", 0, "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8C\xB1\xEF\xBF\xBE",
+                 "caf&#233; &#26085; &#127793;&#65533;"},
+        HtmlCase{"MappedAndLoneUnits", 0, "\xC2\x80\xED\xA0\x80\xFFx", "&#8364;&#65533;&#65533;x"},
+        HtmlCase{"BlanksAndLineEnds", 0, "a\xC2\xA0\tb\nc", "a&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b<BR>c"},
+        HtmlCase{"PlainBlanksAndLineEnds", 234, "a\xC2\xA0\tb\nc", "a \tb\nc"},
+        HtmlCase{"VariantBlanks", 106, "a\xC2\xA0\tb<", "a&#160; b&lt;"}),
+    [](const testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+
 TEST(FootnoteFormatter, WritesIntoItsOwnMemory)
 {
     CFootnoteFormatter footnotes;

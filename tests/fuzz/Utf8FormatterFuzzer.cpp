@@ -1,13 +1,16 @@
-// The formatter's text for the UTF-8 writers, which passes whole characters
-// on undecoded, against the way every other writer gets text: decoded into
-// units first. A formatter that drives a UTF-8 writer of its own takes that
-// way; both must write the same bytes, for text, line ends and word and
-// paragraph breaks between the pieces.
+// The formatter's text for the writers that take it as UTF-8, undecoded
+// where its characters pass as they are, against the way every other writer
+// gets text: decoded into units first. A formatter that drives a writer of
+// the same kind which declines UTF-8 takes that way; both must write the
+// same bytes, for text, line ends and word and paragraph breaks between the
+// pieces.
 //
-// Input: one byte of choices, then the text.
+// Input: two bytes of choices, then the text.
 //   byte 0: bits 0-5 the length of the pieces the text is given in (0: one
 //           piece); bit 6 a word break, bit 7 a paragraph end after each piece
+//   byte 1: the output code (outputs below)
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "FuzzFailure.h"
@@ -15,18 +18,43 @@
 #include "converter/CConversionFormatter.h"
 #include "io/CWriterToString_Deprecated.h"
 #include "support/TextBytes.h"
+#include "writers/CFpmlTextWriter.h"
+#include "writers/CHtmlTextWriter.h"
+#include "writers/CUtf8FTextWriter.h"
 #include "writers/CUtf8TextWriter.h"
 
 namespace {
 
-// The decoded way: a UTF-8 writer that is not one of the formatter's own.
+// The decoded way: a writer of the kind that the code selects, which
+// declines UTF-8.
+template <typename Writer>
+class Declining : public Writer {
+public:
+    IUtf8RunWriter* utf8RunWriter() override { return nullptr; }
+};
+
 class DecodingFormatter : public CConversionFormatter {
 public:
-    DecodingFormatter() { useWriter(&m_writer, false); }
+    explicit DecodingFormatter(std::int32_t code)
+    {
+        switch (code) {
+        case 107: m_writer.reset(new Declining<CUtf8TextWriter>); break;
+        case 255: m_writer.reset(new Declining<CUtf8FTextWriter>); break;
+        case 106: m_writer.reset(new Declining<CFpmlTextWriter>); break;
+        default: {
+            auto* html = new Declining<CHtmlTextWriter>;
+            html->setPlainWhitespace(code == 234);
+            m_writer.reset(html);
+        }
+        }
+        useWriter(m_writer.get(), code == 0 || code == 234 || code == 106);
+    }
 
 private:
-    CUtf8TextWriter m_writer;
+    std::unique_ptr<ITextWriter> m_writer;
 };
+
+const std::int32_t outputs[] = {107, 255, 0, 234, 106};
 
 std::string converted(CConversionFormatter& formatter, const std::string& text, std::size_t piece,
                       std::uint8_t choices)
@@ -49,16 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzInput input(data, size);
     const std::uint8_t choices = input.byte();
+    const std::int32_t code = input.choose(outputs);
     const std::string text = input.rest();
     const std::size_t piece = (choices & 0x3F) == 0 ? text.size() + 1 : choices & 0x3F;
 
     CConversionFormatter undecoded;
-    undecoded.setOutputFormat(107);
-    DecodingFormatter decoded;
+    undecoded.setOutputFormat(code);
+    DecodingFormatter decoded(code);
     const std::string fast = converted(undecoded, text, piece, choices);
     const std::string reference = converted(decoded, text, piece, choices);
     if (fast != reference)
-        fuzzFailure("UTF-8 text \"" + escapedBytes(text) + "\" gives \"" + escapedBytes(fast) + "\", decoded \"" +
-                    escapedBytes(reference) + "\"");
+        fuzzFailure("code " + std::to_string(code) + ", text \"" + escapedBytes(text) + "\" gives \"" +
+                    escapedBytes(fast) + "\", decoded \"" + escapedBytes(reference) + "\"");
     return 0;
 }
