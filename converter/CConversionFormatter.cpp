@@ -65,8 +65,9 @@ int passingSequenceLength(const unsigned char* bytes, std::int64_t left)
     }
     if (lead >= 0xF0 && lead <= 0xF4) {
         // F0 below 90: too long a form; F4 from 90 on: above U+10FFFF.
-        return left >= 4 && isContinuation(bytes[1]) && isContinuation(bytes[2]) && isContinuation(bytes[3]) &&
-                       (lead != 0xF0 || bytes[1] >= 0x90) && (lead != 0xF4 || bytes[1] <= 0x8F)
+        return left >= 4 && isContinuation(bytes[1]) && isContinuation(bytes[2]) &&
+                       isContinuation(bytes[3]) && (lead != 0xF0 || bytes[1] >= 0x90) &&
+                       (lead != 0xF4 || bytes[1] <= 0x8F)
                    ? 4
                    : 0;
     }
@@ -88,7 +89,8 @@ std::int64_t passingUtf8Length(const char* bytes, std::int64_t count)
             n += clear;
             if (clear == size) continue;
         } else if (count >= size) {
-            const int clear = leadingClear(DByteBlock(b + count - size).nonAsciiOr('\n', '\n') >> (size - left));
+            const int clear =
+                leadingClear(DByteBlock(b + count - size).nonAsciiOr('\n', '\n') >> (size - left));
             n += clear < left ? clear : left;
             if (n == count) break;
         } else {
@@ -350,11 +352,7 @@ void CConversionFormatter::addUtf8Text(const char* bytes, std::int64_t length)
         const std::int64_t run = passingUtf8Length(bytes, length);
         if (run > 0) {
             m_utf8Runs->writeUtf8Run(bytes, run);
-            const unsigned char last = static_cast<unsigned char>(bytes[run - 1]);
-            // Of the characters above ASCII only U+00A0 is a blank here.
-            m_lineState = last < 0x80 ? stateAfter(last)
-                          : run >= 2 && bytes[run - 2] == '\xC2' && last == 0xA0 ? LineState::afterBlank
-                                                                                 : LineState::inWord;
+            m_lineState = stateAfterUtf8(bytes, run);
             bytes += run;
             length -= run;
             continue;
@@ -485,6 +483,15 @@ CConversionFormatter::LineState CConversionFormatter::stateAfter(WCHAR unit)
     case 0xA0: return LineState::afterBlank;
     default: return LineState::inWord;
     }
+}
+
+CConversionFormatter::LineState CConversionFormatter::stateAfterUtf8(const char* bytes, std::int64_t count)
+{
+    const unsigned char last = static_cast<unsigned char>(bytes[count - 1]);
+    if (last < 0x80) return stateAfter(last);
+    // Above ASCII only U+00A0 (C2 A0) is a blank.
+    const bool noBreakSpace = last == 0xA0 && count >= 2 && bytes[count - 2] == '\xC2';
+    return noBreakSpace ? stateAfter(0xA0) : LineState::inWord;
 }
 
 void CConversionFormatter::addLineBreaks(std::int32_t count)

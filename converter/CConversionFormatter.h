@@ -92,6 +92,8 @@ private:
     // Where the output of the text and breaks so far stands.
     enum class LineState { lineStart, afterBlank, inWord };
     static LineState stateAfter(WCHAR unit);
+    // After whole characters of UTF-8 (count bytes, at least one).
+    static LineState stateAfterUtf8(const char* bytes, std::int64_t count);
 
     void connectWriter();
     // Each unit as text: LF a line break, the C1 range as code page 1252.

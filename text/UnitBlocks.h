@@ -210,8 +210,7 @@ std::int64_t leadingPassing(const Unit* units, std::int64_t count, BlockFails bl
     }
     const std::int64_t left = count - n;
     if (left > 0 && count >= size) {
-        const std::int64_t clear =
-            leadingClear(blockFails(Block(units + count - size)) >> (size - left));
+        const std::int64_t clear = leadingClear(blockFails(Block(units + count - size)) >> (size - left));
         return n + (clear < left ? clear : left);
     }
     while (n < count && unitPasses(units[n])) ++n;

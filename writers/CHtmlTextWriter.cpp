@@ -510,7 +510,8 @@ std::uint32_t decodeWellFormed(const unsigned char* bytes, int* length)
         return ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
     }
     *length = 4;
-    return ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu);
+    return ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
+           (bytes[3] & 0x3Fu);
 }
 
 }  // namespace
@@ -579,7 +580,8 @@ void CHtmlTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
         const std::uint32_t c = decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes), &length);
         if (c > 0xFFFF) {
             const std::uint32_t above = c - 0x10000;
-            writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)), static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
+            writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
+                               static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
         } else {
             writeSpecial(static_cast<WCHAR>(c));
         }

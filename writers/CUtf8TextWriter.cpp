@@ -85,15 +85,14 @@ void CUtf8TextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
     // Every character is its own UTF-8 but U+00A0 (C2 A0), which is a blank.
     const char* const end = bytes + count;
     const char* from = bytes;
-    const char* lead = bytes;
-    while ((lead = static_cast<const char*>(std::memchr(lead, 0xC2, static_cast<std::size_t>(end - lead)))) != nullptr) {
+    for (const char* at = bytes; at < end; at += 2) {
+        at = static_cast<const char*>(std::memchr(at, 0xC2, static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
         // A C2 of a whole character has its second byte.
-        if (static_cast<unsigned char>(lead[1]) == 0xA0) {
-            put(from, lead - from);
-            putByte(' ');
-            from = lead + 2;
-        }
-        lead += 2;
+        if (static_cast<unsigned char>(at[1]) != 0xA0) continue;
+        put(from, at - from);
+        putByte(' ');
+        from = at + 2;
     }
     put(from, end - from);
 }

@@ -683,7 +683,8 @@ std::string repeated(const std::string& part, int times)
 
 std::function<void(CConversionFormatter&)> textOf(std::string text)
 {
-    return [text](CConversionFormatter& f) { f.addText(text.data(), static_cast<std::int64_t>(text.size())); };
+    return
+        [text](CConversionFormatter& f) { f.addText(text.data(), static_cast<std::int64_t>(text.size())); };
 }
 
 class FormatterUtf8Text : public testing::TestWithParam<Utf8Case> {};
@@ -710,8 +711,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x8C\xB1 \xEF\xBF\xBF\xC2\xA1"},
         Utf8Case{"NoBreakSpaceIsABlank", textOf("a\xC2\xA0\xC2\xA1\xC2\xA0\xC2\xA0z\xC2\xA0"),
                  "a \xC2\xA1  z "},
-        Utf8Case{"C1RangeAsCodePage1252", textOf("\xC2\x80x\xC2\x96\xC2\x81"),
-                 "\xE2\x82\xACx\xE2\x80\x93 "},
+        Utf8Case{"C1RangeAsCodePage1252", textOf("\xC2\x80x\xC2\x96\xC2\x81"), "\xE2\x82\xACx\xE2\x80\x93 "},
         Utf8Case{"IllFormedBytesAreReplaced",
                  textOf("a\xFF"
                         "b\xC0\x80"
@@ -725,7 +725,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "d\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
                  "e\xEF\xBF\xBD\xEF\xBF\xBD"
                  "f\xEF\xBF\xBD\xEF\xBF\xBD"},
-        Utf8Case{"EncodedSurrogatesAloneOrPaired", textOf("\xED\xA0\x80x\xED\xA0\xBD\xED\xB8\x80y\xED\xB8\x80\xED\xA0\xBD"),
+        Utf8Case{"EncodedSurrogatesAloneOrPaired",
+                 textOf("\xED\xA0\x80x\xED\xA0\xBD\xED\xB8\x80y\xED\xB8\x80\xED\xA0\xBD"),
                  "\xEF\xBF\xBDx\xF0\x9F\x98\x80y\xEF\xBF\xBD\xEF\xBF\xBD"},
         // The high half of an encoded pair ends the decoder's first piece.
         Utf8Case{"EncodedPairAcrossAPieceOfMappedCharacters",
