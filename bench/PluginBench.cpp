@@ -4,14 +4,21 @@
 // file (own_file:0) or a file each (own_file:1), as an engine converts
 // different documents: with one file, the kernel's per-file work (the
 // dentry's and inode's reference counts) is shared by every thread and
-// grows with them.
+// grows with them. With idle_thread:1 one more thread of the process waits
+// while the documents convert, as an engine's threads do: a process of one
+// thread lets the C library (its allocator, its system-call wrappers) and the
+// kernel (the descriptor table) skip the locking that threads need.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/HostRecords.h"
@@ -58,6 +65,33 @@ private:
     std::filesystem::path m_path;
 };
 
+// A thread that waits until it is destroyed.
+class IdleThread {
+public:
+    IdleThread()
+        : m_thread([this] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              m_woken.wait(lock, [this] { return m_stop; });
+          })
+    {
+    }
+    ~IdleThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_woken.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 void convertDocuments(benchmark::State& state)
 {
     const ViewerInfo& viewer = plugin().info();
@@ -85,6 +119,8 @@ void convertDocuments(benchmark::State& state)
     request.outputFormat = static_cast<std::int32_t>(state.range(0));
     std::vector<char> buffer(32000);
     std::int64_t bytes = 0;
+    std::optional<IdleThread> idle;
+    if (state.range(2) != 0 && state.thread_index() == 0) idle.emplace();
 
     for (auto _ : state) {
         void* handle = viewer.makeViewerFn(&request);
@@ -107,15 +143,25 @@ void convertDocuments(benchmark::State& state)
 }
 
 // 0: HTML, 107: UTF-8 text.
-BENCHMARK(convertDocuments)->ArgNames({"format", "own_file"})->Args({0, 0})->Args({107, 0})->UseRealTime();
 BENCHMARK(convertDocuments)
-    ->ArgNames({"format", "own_file"})
-    ->Args({0, 0})
-    ->Args({0, 1})
+    ->ArgNames({"format", "own_file", "idle_thread"})
+    ->Args({0, 0, 0})
+    ->Args({107, 0, 0})
+    ->UseRealTime();
+BENCHMARK(convertDocuments)
+    ->ArgNames({"format", "own_file", "idle_thread"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
     ->Threads(1)
     ->Threads(2)
     ->Threads(4)
     ->Threads(8)
+    ->UseRealTime();
+BENCHMARK(convertDocuments)
+    ->ArgNames({"format", "own_file", "idle_thread"})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Threads(1)
     ->UseRealTime();
 
 }  // namespace
