@@ -1,15 +1,73 @@
 #include "writers/CRtfTextWriter.h"
 
-#include <cstring>
-
-#include "text/NumberText.h"
 #include "text/Surrogates.h"
+#include "writers/RunEncoding.h"
 
 namespace {
 
 const char lineEnd[] = "\n";
 
+// Printable ASCII but RTF's backslash and braces: the characters that text
+// writes as their byte.
+constexpr bool isPlainRtf(std::uint32_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+}
+
+inline unsigned notPlainRtf(const DUnitBlock& block)
+{
+    return (~block.within(0x20, 0x7E) | block.equal('\\') | block.equal('{') | block.equal('}')).bits();
+}
+
+// The word of a unit of the BMP: a surrogate alone would make a reader take
+// the next character as its partner.
+std::uint32_t rtfWordValue(std::uint32_t c)
+{
+    return isSurrogate(c) ? replacementCharacter : c;
+}
+
 }  // namespace
+
+// writeChar's bytes for the units of a run, in place.
+class CRtfTextWriter::RunEncoding {
+public:
+    explicit RunEncoding(CRtfTextWriter& writer) : m_writer(writer) {}
+
+    unsigned notStanding(const DUnitBlock& block) const { return notPlainRtf(block); }
+    bool standsAlone(std::uint32_t unit) const { return isPlainRtf(unit); }
+
+    bool encode(const WCHAR*& at, char*& out) const
+    {
+        const std::uint32_t c = *at++;
+        if (c >= 0x80) {
+            if (c == 0xA0) {
+                *out++ = ' ';
+            } else {
+                out = putUnicodeWord(out, rtfWordValue(c));
+            }
+        } else if (c == '\n' || c == '\r') {
+            out[0] = ' ';
+            out[1] = static_cast<char>(c);
+            out += 2;
+        } else if (c == '\\' || c == '{' || c == '}') {
+            out[0] = '\\';
+            out[1] = static_cast<char>(c);
+            out += 2;
+        } else {
+            *out++ = c < 0x20 ? ' ' : static_cast<char>(c);
+        }
+        return true;
+    }
+
+    const WCHAR* writeAlone(const WCHAR* at) const
+    {
+        m_writer.writeChar(*at);
+        return at + 1;
+    }
+
+private:
+    CRtfTextWriter& m_writer;
+};
 
 CRtfTextWriter::CRtfTextWriter() = default;
 
@@ -218,6 +276,13 @@ void CRtfTextWriter::writeChar(WCHAR c)
     putCharEscape(c);
 }
 
+void CRtfTextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    if (count <= 0) return;
+    writeEncodedRun(*sink(), units, units + count, RunEncoding(*this));
+    m_afterSpace = units[count - 1] == ' ' || units[count - 1] == 0xA0;
+}
+
 void CRtfTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
     // Readers join the two \u words into one character.
@@ -228,20 +293,12 @@ void CRtfTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 
 void CRtfTextWriter::putCharEscape(WCHAR c)
 {
-    // A surrogate alone would make a reader take the next character as its
-    // partner.
-    putUnicodeEscape(isSurrogate(c) ? replacementCharacter : c);
+    putUnicodeEscape(rtfWordValue(c));
 }
 
 void CRtfTextWriter::putUnicodeEscape(unsigned value)
 {
-    // "\u", the unit in decimal, and "?" for readers without Unicode.
-    char text[maxDigits + 8] = {'\\', 'u'};
-    DigitBuffer digits;
-    const int n = formatUnsignedDigits(value, 10, digits);
-    std::memcpy(text + 2, digits, static_cast<std::size_t>(n));
-    std::memcpy(text + 2 + n, "\\'3f", 4);
-    put(text, n + 6);
+    putInPlace([value](char* out) { return putUnicodeWord(out, value); });
 }
 
 void CRtfTextWriter::writeText(const char* bytes, std::int64_t length)

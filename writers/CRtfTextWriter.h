@@ -38,6 +38,8 @@ public:
     void writeRtfRaw(const char* text) override;
     // The pair as two \u words, as readers expect.
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
+    // writeChar's bytes for each unit, the \u words encoded in place.
+    void writeRun(const WCHAR* units, std::int64_t count) override;
 
 protected:
     // A space unless the last character was one: words stay apart at
@@ -47,6 +49,8 @@ protected:
     std::int32_t m_inTable = 0;
 
 private:
+    class RunEncoding;
+
     void writeFootnote(std::int32_t number, const char* text);
     void putUnicodeEscape(unsigned value);
     // A character of the BMP as its \u word.

@@ -5,6 +5,7 @@
 
 #include "text/DWideString.h"
 #include "text/Surrogates.h"
+#include "writers/RunEncoding.h"
 
 namespace {
 
@@ -64,14 +65,49 @@ void appendElementName(DWideString& out, const WCHAR* name)
     if (n == 0) out.appendWide(&nameFiller, 1);
 }
 
-// Characters XML does not allow are written as "?".
+// Characters XML does not allow are written as "?"; c is above ASCII.
 unsigned xmlReferenceValue(unsigned c)
 {
-    if (c >= 0x80 && c <= 0x9F && c != 0x85) return 63;
-    if (c >= 0xD800 && c <= 0xDFFF) return 63;
-    if (c == 0xFFFE || c == 0xFFFF) return 63;
+    if (c <= 0x9F && c != 0x85) return 63;
+    if (c >= 0xD800 && (c <= 0xDFFF || c >= 0xFFFE)) return 63;
     return c;
 }
+
+// writeChar's bytes for the units of a run, in place.
+class XmlRunEncoding {
+public:
+    explicit XmlRunEncoding(CXmlTextWriter& writer) : m_writer(writer) {}
+
+    unsigned notStanding(const DUnitBlock& block) const { return notStandingForThemselves(block); }
+    bool standsAlone(std::uint32_t unit) const { return standsForItself(unit); }
+
+    bool encode(const WCHAR*& at, char*& out) const
+    {
+        const std::uint32_t c = *at++;
+        if (c < 0x80) {
+            char* const entity = putMarkupEntity(out, c);
+            if (entity != nullptr) {
+                out = entity;
+            } else {
+                *out++ = c < 0x20 && c != '\r' && c != '\n' ? ' ' : static_cast<char>(c);
+            }
+        } else if (c == 0xA0) {
+            *out++ = ' ';
+        } else {
+            out = putNumericReference(out, xmlReferenceValue(c));
+        }
+        return true;
+    }
+
+    const WCHAR* writeAlone(const WCHAR* at) const
+    {
+        m_writer.writeChar(*at);
+        return at + 1;
+    }
+
+private:
+    CXmlTextWriter& m_writer;
+};
 
 void appendAttribute(DString& tag, const char* attribute, const char* value)
 {
@@ -186,6 +222,11 @@ void CXmlTextWriter::writeChar(WCHAR c)
         return;
     }
     putCharReference(xmlReferenceValue(c));
+}
+
+void CXmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    writeEncodedRun(*sink(), units, units + count, XmlRunEncoding(*this));
 }
 
 void CXmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

@@ -20,6 +20,8 @@ public:
     void beginField(const WCHAR* name, bool withComment) override;
     void endField() override;
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
+    // writeChar's bytes for each unit, the references encoded in place.
+    void writeRun(const WCHAR* units, std::int64_t count) override;
 
     std::int64_t sectionDepth() const { return m_openSections.length(); }
 

@@ -447,6 +447,16 @@ struct EdgeWriter {
     std::string EdgeCase::*expected;
 };
 
+void PrintTo(const EdgeCase& edge, std::ostream* os)
+{
+    *os << edge.name;
+}
+
+void PrintTo(const EdgeWriter& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
 template <class Writer>
 std::unique_ptr<ITextWriter> make()
 {

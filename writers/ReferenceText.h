@@ -1,0 +1,94 @@
+// The escapes that the writers put in place of a character, encoded straight
+// into a buffer with referenceRoom bytes of room at out: decimal numbers by
+// groups of four digits from a table, without a loop or a division by ten,
+// in stores of whole words. Each function returns the end of what it wrote;
+// the bytes it stored past that end are no output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digit words are stored low byte first");
+
+// Bytes a function here may touch from out on.
+constexpr std::int64_t referenceRoom = 16;
+
+// "0000" to "9999", four ASCII digits in a word, the first digit in its
+// low byte.
+extern const std::array<std::uint32_t, 10000> decimalGroups;
+
+// value (below 10^8) in decimal without leading zeros; up to 8 bytes are
+// stored. Values of up to five digits, all of the BMP, take the short ways.
+inline char* putDecimal(char* out, std::uint32_t value)
+{
+    if (value < 10000) {
+        const int zeros = value < 1000 ? (value < 100 ? (value < 10 ? 3 : 2) : 1) : 0;
+        const std::uint32_t digits = decimalGroups[value] >> (8 * zeros);
+        std::memcpy(out, &digits, sizeof digits);
+        return out + 4 - zeros;
+    }
+    // value / 10000 as the compiler would write it for any 32-bit value,
+    // spelt out so that it never picks the division instruction.
+    const std::uint32_t high = static_cast<std::uint32_t>((std::uint64_t(value) * 0xD1B71759u) >> 45);
+    const std::uint32_t low = value - high * 10000;
+    if (high < 10) {
+        const std::uint64_t digits = ('0' + high) | std::uint64_t(decimalGroups[low]) << 8;
+        std::memcpy(out, &digits, sizeof digits);
+        return out + 5;
+    }
+    std::uint64_t digits = decimalGroups[high] | std::uint64_t(decimalGroups[low]) << 32;
+    // Bytes of '0' turn to 0: the lowest other byte is the first digit.
+    const int zeros = __builtin_ctzll(digits ^ 0x3030303030303030u) >> 3;
+    digits >>= 8 * zeros;
+    std::memcpy(out, &digits, sizeof digits);
+    return out + 8 - zeros;
+}
+
+// The numeric character reference "&#", value in decimal, ";".
+inline char* putNumericReference(char* out, std::uint32_t value)
+{
+    std::memcpy(out, "&#", 2);
+    out = putDecimal(out + 2, value);
+    *out = ';';
+    return out + 1;
+}
+
+// The RTF word for a UTF-16 unit: "\u", the unit in decimal, and "\'3f",
+// a question mark for readers without Unicode.
+inline char* putUnicodeWord(char* out, std::uint32_t unit)
+{
+    std::memcpy(out, "\\u", 2);
+    out = putDecimal(out + 2, unit);
+    std::memcpy(out, "\\'3f", 4);
+    return out + 4;
+}
+
+// "&quot;", "&amp;", "&lt;" or "&gt;" for those four characters; null
+// for any other.
+inline char* putMarkupEntity(char* out, std::uint32_t c)
+{
+    // Each padded to a word: one store.
+    static const char entities[4][8] = {"&quot;", "&amp;", "&lt;", "&gt;"};
+    int which = 0;
+    switch (c) {
+    case '"': which = 0; break;
+    case '&': which = 1; break;
+    case '<': which = 2; break;
+    case '>': which = 3; break;
+    default: return nullptr;
+    }
+    std::memcpy(out, entities[which], 8);
+    static const int lengths[4] = {6, 5, 4, 4};
+    return out + lengths[which];
+}
+
+// The character a reference in HTML stands for: a surrogate or a
+// noncharacter, which HTML parsers reject, becomes U+FFFD.
+constexpr std::uint32_t htmlReferenceValue(std::uint32_t c)
+{
+    if (c < 0xD800) return c;
+    const bool surrogate = c <= 0xDFFF;
+    const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    return surrogate || nonCharacter ? 0xFFFD : c;
+}

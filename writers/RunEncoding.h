@@ -1,0 +1,188 @@
+// Runs of text written straight into the sink's staging buffer, for the
+// writers whose characters become escapes: elements (UTF-16 units or UTF-8
+// bytes) that stand for themselves are copied sixteen at a time, every
+// other character is encoded in place by the writer's rule, and the whole
+// run is counted as a few writes instead of one per character. A writer
+// gives an encoding of its elements:
+//
+//   unsigned notStanding(const DBlockOf<Element>& block)
+//       a bit for each element of the block that does not stand for
+//       itself (the elements that do are ASCII, written as their byte);
+//   bool standsAlone(std::uint32_t element)
+//       the same for one element;
+//   bool encode(const Element*& at, char*& out)
+//       the character at at as at most referenceRoom bytes at out, both
+//       moved past it; false, nothing moved, for a character that the
+//       writer writes its own way;
+//   const Element* writeAlone(const Element* at)
+//       the character at at through the writer's own operations (also
+//       wherever the stage has no room); the element after it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "io/CWriter.h"
+#include "platform/Platform.h"
+#include "text/UnitBlocks.h"
+#include "writers/ReferenceText.h"
+
+// Printable ASCII but the markup characters: the characters that HTML and
+// XML text write as their byte.
+constexpr bool standsForItself(std::uint32_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>';
+}
+
+// The elements of a block that standsForItself does not pass.
+inline unsigned notStandingForThemselves(const DUnitBlock& block)
+{
+    return (~block.within(0x20, 0x7E) | block.equal('"') | block.equal('&') | block.equal('<') |
+            block.equal('>'))
+        .bits();
+}
+inline unsigned notStandingForThemselves(const DByteBlock& block)
+{
+    return block.notPrintableAscii() | block.equalBits('"') | block.equalBits('&') | block.equalBits('<') |
+           block.equalBits('>');
+}
+
+// The character at an element of a run that is not ASCII: a unit, which
+// in a run is no surrogate, or the lead byte of a well-formed UTF-8
+// sequence; *length gets its elements.
+inline std::uint32_t nonAsciiAt(const WCHAR* at, int* length)
+{
+    *length = 1;
+    return *at;
+}
+inline std::uint32_t nonAsciiAt(const char* at, int* length)
+{
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(at);
+    const std::uint32_t lead = bytes[0];
+    if (lead < 0xE0) {
+        *length = 2;
+        return ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+    }
+    if (lead < 0xF0) {
+        *length = 3;
+        return ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+    }
+    *length = 4;
+    return ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
+           (bytes[3] & 0x3Fu);
+}
+
+// The element as a number, ASCII below 0x80 whatever its type.
+template <typename Element>
+std::uint32_t elementValue(Element e)
+{
+    return static_cast<std::make_unsigned_t<Element>>(e);
+}
+
+// The character at any element of a run.
+template <typename Element>
+std::uint32_t characterAt(const Element* at, int* length)
+{
+    if (elementValue(*at) < 0x80) {
+        *length = 1;
+        return elementValue(*at);
+    }
+    return nonAsciiAt(at, length);
+}
+
+// The leading elements of a block that stand for themselves to out, as
+// bytes; the other bytes of the 16 stored are no output.
+inline void copyStanding(const DUnitBlock& block, const WCHAR*, char* out)
+{
+    block.narrowTo(out);
+}
+inline void copyStanding(const DByteBlock&, const char* at, char* out)
+{
+    std::memcpy(out, at, DByteBlock::size);
+}
+
+// n elements (below 16) that stand for themselves from the block that ends
+// with the run, whose last `left` elements start at at, to out.
+inline void copyStandingTail(const DUnitBlock& block, const WCHAR*, std::int64_t left, char* out, int n)
+{
+    char bytes[DUnitBlock::size];
+    block.narrowTo(bytes);
+    copyLeading(bytes + DUnitBlock::size - left, out, n);
+}
+inline void copyStandingTail(const DByteBlock&, const char* at, std::int64_t, char* out, int n)
+{
+    copyLeading(at, out, n);
+}
+
+// n elements that stand for themselves to the sink as bytes; readable:
+// how many elements may be read from at (n or more).
+void putStanding(CWriter& sink, const WCHAR* at, std::int64_t n, std::int64_t readable);
+inline void putStanding(CWriter& sink, const char* at, std::int64_t n, std::int64_t)
+{
+    sink.write(at, n);
+}
+
+template <typename Element, typename Encoding>
+void writeEncodedRun(CWriter& sink, const Element* at, const Element* end, const Encoding& encoding)
+{
+    using Block = DBlockOf<Element>;
+    const Element* const begin = at;
+    // Room asked for before encoding in place: with less, the stage is
+    // delivered first where the sink allows it.
+    constexpr std::int64_t wantedRoom = 256;
+    while (at < end) {
+        if (sink.room() < wantedRoom) sink.makeRoom(wantedRoom);
+        if (sink.room() < referenceRoom) {
+            // No room to encode into here: what stands for itself as one
+            // write, the next character the writer's way.
+            const std::int64_t standing = leadingPassing(
+                at, end - at, [&](const Block& block) { return encoding.notStanding(block); },
+                [&](Element e) { return encoding.standsAlone(elementValue(e)); });
+            if (standing > 0) {
+                putStanding(sink, at, standing, end - at);
+                at += standing;
+            } else {
+                at = encoding.writeAlone(at);
+            }
+            continue;
+        }
+        char* const start = sink.cursor();
+        char* const last = start + (sink.room() - referenceRoom);
+        char* out = start;
+        bool refused = false;
+        while (at < end && out <= last) {
+            // ASCII that stands for itself, up to sixteen elements a block;
+            // the last elements of a run by the block that ends with it.
+            if (elementValue(*at) < 0x80) {
+                const std::int64_t left = end - at;
+                if (left >= Block::size) {
+                    const Block block(at);
+                    const int n = leadingClear(encoding.notStanding(block));
+                    if (n > 0) {
+                        copyStanding(block, at, out);
+                        out += n;
+                        at += n;
+                        continue;
+                    }
+                } else if (at - begin >= Block::size - left) {
+                    const Block block(end - Block::size);
+                    int n = leadingClear(encoding.notStanding(block) >> (Block::size - left));
+                    if (n > left) n = static_cast<int>(left);
+                    if (n > 0) {
+                        copyStandingTail(block, at, left, out, n);
+                        out += n;
+                        at += n;
+                        continue;
+                    }
+                }
+            }
+            if (!encoding.encode(at, out)) {
+                refused = true;
+                break;
+            }
+        }
+        sink.advance(out - start);
+        if (refused) at = encoding.writeAlone(at);
+    }
+}
