@@ -468,29 +468,65 @@ public:
     {
         return notStandingForThemselves(block);
     }
-    bool standsAlone(std::uint32_t element) const { return standsForItself(element); }
+    bool standsAlone(std::uint32_t element) const { return selfStanding.has(element); }
 
     template <typename Element>
-    bool encode(const Element*& at, char*& out) const
+    bool encodeAscii(const Element*& at, char*& out) const
     {
-        const std::uint32_t first = elementValue(*at);
-        if (first < 0x80) {
-            if (standsForItself(first)) {
-                *out++ = static_cast<char>(first);
-            } else {
-                char* const past = putMarkupEntity(out, first);
-                if (past == nullptr) return false;
-                out = past;
-            }
-            ++at;
-            return true;
+        const std::uint32_t c = elementValue(*at);
+        if (standsForItself(c)) {
+            *out++ = static_cast<char>(c);
+        } else {
+            char* const past = putMarkupEntity(out, c);
+            if (past == nullptr) return false;
+            out = past;
         }
-        int length = 1;
-        const std::uint32_t c = nonAsciiAt(at, &length);
-        if (c == 0xA0) return false;
-        out = putNumericReference(out, htmlReferenceValue(c));
-        at += length;
+        ++at;
         return true;
+    }
+
+    bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
+    {
+        do {
+            const std::uint32_t c = *at;
+            if (c == 0xA0) return false;
+            out = putNumericReference(out, htmlReferenceValue(c));
+            ++at;
+        } while (at < end && out <= last && *at >= 0x80);
+        return true;
+    }
+
+    // UTF-8 by the length of its sequence, each with its range of
+    // characters.
+    bool encodeNonAscii(const char*& at, const char* end, char*& out, const char* last) const
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(at);
+        const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+        bool refused = false;
+        do {
+            const std::uint32_t lead = bytes[0];
+            if (lead < 0xE0) {
+                const std::uint32_t c = ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+                if (c == 0xA0) {
+                    refused = true;
+                    break;
+                }
+                out = putNumericReference(out, c);
+                bytes += 2;
+            } else if (lead < 0xF0) {
+                const std::uint32_t c =
+                    ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+                out = putBmpReference(out, htmlReferenceValue(c));
+                bytes += 3;
+            } else {
+                int length = 4;
+                out = putNumericReference(
+                    out, htmlReferenceValue(nonAsciiAt(reinterpret_cast<const char*>(bytes), &length)));
+                bytes += 4;
+            }
+        } while (bytes < stop && out <= last && bytes[0] >= 0x80);
+        at = reinterpret_cast<const char*>(bytes);
+        return !refused;
     }
 
     const WCHAR* writeAlone(const WCHAR* at) const

@@ -14,6 +14,8 @@ constexpr bool isPlainRtf(std::uint32_t c)
     return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
 }
 
+constexpr DAsciiSet plainRtf(isPlainRtf);
+
 inline unsigned notPlainRtf(const DUnitBlock& block)
 {
     return (~block.within(0x20, 0x7E) | block.equal('\\') | block.equal('{') | block.equal('}')).bits();
@@ -34,18 +36,12 @@ public:
     explicit RunEncoding(CRtfTextWriter& writer) : m_writer(writer) {}
 
     unsigned notStanding(const DUnitBlock& block) const { return notPlainRtf(block); }
-    bool standsAlone(std::uint32_t unit) const { return isPlainRtf(unit); }
+    bool standsAlone(std::uint32_t unit) const { return plainRtf.has(unit); }
 
-    bool encode(const WCHAR*& at, char*& out) const
+    bool encodeAscii(const WCHAR*& at, char*& out) const
     {
         const std::uint32_t c = *at++;
-        if (c >= 0x80) {
-            if (c == 0xA0) {
-                *out++ = ' ';
-            } else {
-                out = putUnicodeWord(out, rtfWordValue(c));
-            }
-        } else if (c == '\n' || c == '\r') {
+        if (c == '\n' || c == '\r') {
             out[0] = ' ';
             out[1] = static_cast<char>(c);
             out += 2;
@@ -56,6 +52,19 @@ public:
         } else {
             *out++ = c < 0x20 ? ' ' : static_cast<char>(c);
         }
+        return true;
+    }
+
+    bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
+    {
+        do {
+            const std::uint32_t c = *at++;
+            if (c == 0xA0) {
+                *out++ = ' ';
+            } else {
+                out = putUnicodeWord(out, rtfWordValue(c));
+            }
+        } while (at < end && out <= last && *at >= 0x80);
         return true;
     }
 

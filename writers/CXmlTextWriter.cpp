@@ -79,23 +79,30 @@ public:
     explicit XmlRunEncoding(CXmlTextWriter& writer) : m_writer(writer) {}
 
     unsigned notStanding(const DUnitBlock& block) const { return notStandingForThemselves(block); }
-    bool standsAlone(std::uint32_t unit) const { return standsForItself(unit); }
+    bool standsAlone(std::uint32_t unit) const { return selfStanding.has(unit); }
 
-    bool encode(const WCHAR*& at, char*& out) const
+    bool encodeAscii(const WCHAR*& at, char*& out) const
     {
         const std::uint32_t c = *at++;
-        if (c < 0x80) {
-            char* const entity = putMarkupEntity(out, c);
-            if (entity != nullptr) {
-                out = entity;
-            } else {
-                *out++ = c < 0x20 && c != '\r' && c != '\n' ? ' ' : static_cast<char>(c);
-            }
-        } else if (c == 0xA0) {
-            *out++ = ' ';
+        char* const entity = putMarkupEntity(out, c);
+        if (entity != nullptr) {
+            out = entity;
         } else {
-            out = putNumericReference(out, xmlReferenceValue(c));
+            *out++ = c < 0x20 && c != '\r' && c != '\n' ? ' ' : static_cast<char>(c);
         }
+        return true;
+    }
+
+    bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
+    {
+        do {
+            const std::uint32_t c = *at++;
+            if (c == 0xA0) {
+                *out++ = ' ';
+            } else {
+                out = putNumericReference(out, xmlReferenceValue(c));
+            }
+        } while (at < end && out <= last && *at >= 0x80);
         return true;
     }
 

@@ -12,7 +12,30 @@ constexpr std::array<std::uint32_t, 10000> makeDecimalGroups()
     return groups;
 }
 
+constexpr std::array<std::uint64_t, shortReferences> makeShortReferenceWords()
+{
+    std::array<std::uint64_t, shortReferences> words{};
+    for (std::uint32_t c = 0; c < shortReferences; ++c) {
+        char text[8] = {'&', '#'};
+        int length = 2;
+        for (std::uint32_t unit = c >= 1000  ? 1000
+                                  : c >= 100 ? 100
+                                  : c >= 10  ? 10
+                                             : 1;
+             unit > 0; unit /= 10) {
+            text[length++] = static_cast<char>('0' + c / unit % 10);
+        }
+        text[length++] = ';';
+        std::uint64_t word = std::uint64_t(length) << 56;
+        for (int i = 0; i < length; ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+        words[c] = word;
+    }
+    return words;
+}
+
 }  // namespace
 
-// A constant expression: the table is in the image, built by the compiler.
+// Constant expressions: the tables are in the image, built by the compiler.
 const std::array<std::uint32_t, 10000> decimalGroups = makeDecimalGroups();
+const std::array<std::uint64_t, shortReferences> shortReferenceWords = makeShortReferenceWords();

@@ -18,6 +18,13 @@ constexpr std::int64_t referenceRoom = 16;
 // low byte.
 extern const std::array<std::uint32_t, 10000> decimalGroups;
 
+// value / 10000 as the compiler would write it for any 32-bit value,
+// spelt out so that it never picks the division instruction.
+constexpr std::uint32_t tenThousands(std::uint32_t value)
+{
+    return static_cast<std::uint32_t>((std::uint64_t(value) * 0xD1B71759u) >> 45);
+}
+
 // value (below 10^8) in decimal without leading zeros; up to 8 bytes are
 // stored. Values of up to five digits, all of the BMP, take the short ways.
 inline char* putDecimal(char* out, std::uint32_t value)
@@ -28,9 +35,7 @@ inline char* putDecimal(char* out, std::uint32_t value)
         std::memcpy(out, &digits, sizeof digits);
         return out + 4 - zeros;
     }
-    // value / 10000 as the compiler would write it for any 32-bit value,
-    // spelt out so that it never picks the division instruction.
-    const std::uint32_t high = static_cast<std::uint32_t>((std::uint64_t(value) * 0xD1B71759u) >> 45);
+    const std::uint32_t high = tenThousands(value);
     const std::uint32_t low = value - high * 10000;
     if (high < 10) {
         const std::uint64_t digits = ('0' + high) | std::uint64_t(decimalGroups[low]) << 8;
@@ -45,9 +50,37 @@ inline char* putDecimal(char* out, std::uint32_t value)
     return out + 8 - zeros;
 }
 
+// The references to the characters below U+0800 (the one- and two-byte
+// forms of UTF-8), whole, the last byte of the word their length.
+constexpr std::uint32_t shortReferences = 0x800;
+extern const std::array<std::uint64_t, shortReferences> shortReferenceWords;
+
+// The reference to a character from U+0800 to U+FFFF: four or five digits,
+// one word.
+inline char* putBmpReference(char* out, std::uint32_t c)
+{
+    if (c < 10000) {
+        const std::uint64_t word = 0x2326u | std::uint64_t(decimalGroups[c]) << 16 | std::uint64_t(';') << 48;
+        std::memcpy(out, &word, sizeof word);
+        return out + 7;
+    }
+    const std::uint32_t high = tenThousands(c);
+    const std::uint64_t word = 0x2326u | std::uint64_t('0' + high) << 16 |
+                               std::uint64_t(decimalGroups[c - high * 10000]) << 24 |
+                               std::uint64_t(';') << 56;
+    std::memcpy(out, &word, sizeof word);
+    return out + 8;
+}
+
 // The numeric character reference "&#", value in decimal, ";".
 inline char* putNumericReference(char* out, std::uint32_t value)
 {
+    if (value < shortReferences) {
+        const std::uint64_t word = shortReferenceWords[value];
+        std::memcpy(out, &word, sizeof word);
+        return out + (word >> 56);
+    }
+    if (value < 0x10000) return putBmpReference(out, value);
     std::memcpy(out, "&#", 2);
     out = putDecimal(out + 2, value);
     *out = ';';

@@ -10,10 +10,15 @@
 //       itself (the elements that do are ASCII, written as their byte);
 //   bool standsAlone(std::uint32_t element)
 //       the same for one element;
-//   bool encode(const Element*& at, char*& out)
-//       the character at at as at most referenceRoom bytes at out, both
-//       moved past it; false, nothing moved, for a character that the
+//   bool encodeAscii(const Element*& at, char*& out)
+//       the ASCII character at at as at most referenceRoom bytes at out,
+//       both moved past it; false, nothing moved, for a character that the
 //       writer writes its own way;
+//   bool encodeNonAscii(const Element*& at, const Element* end, char*& out,
+//                       const char* last)
+//       the same for the characters from at that are not ASCII, while at
+//       is before end and out not past last (one at least); false where
+//       it stopped at a character that the writer writes its own way;
 //   const Element* writeAlone(const Element* at)
 //       the character at at through the writer's own operations (also
 //       wherever the stage has no room); the element after it.
@@ -28,12 +33,34 @@
 #include "text/UnitBlocks.h"
 #include "writers/ReferenceText.h"
 
+// A set of ASCII characters, a bit each, tested without a chain of
+// comparisons.
+class DAsciiSet {
+public:
+    template <typename Member>
+    constexpr explicit DAsciiSet(Member member)
+    {
+        for (std::uint32_t c = 0; c < 128; ++c) {
+            if (member(c)) (c < 64 ? m_low : m_high) |= std::uint64_t(1) << (c & 63);
+        }
+    }
+    constexpr bool has(std::uint32_t c) const
+    {
+        return c < 64 ? (m_low >> c) & 1 : c < 128 && ((m_high >> (c & 63)) & 1);
+    }
+
+private:
+    std::uint64_t m_low = 0;
+    std::uint64_t m_high = 0;
+};
+
 // Printable ASCII but the markup characters: the characters that HTML and
 // XML text write as their byte.
 constexpr bool standsForItself(std::uint32_t c)
 {
     return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>';
 }
+constexpr DAsciiSet selfStanding(standsForItself);
 
 // The elements of a block that standsForItself does not pass.
 inline unsigned notStandingForThemselves(const DUnitBlock& block)
@@ -115,6 +142,15 @@ inline void copyStandingTail(const DByteBlock&, const char* at, std::int64_t, ch
     copyLeading(at, out, n);
 }
 
+// How many of the count elements from at stand for themselves.
+template <typename Element, typename Encoding>
+std::int64_t standingLength(const Element* at, std::int64_t count, const Encoding& encoding)
+{
+    return leadingPassing(
+        at, count, [&](const DBlockOf<Element>& block) { return encoding.notStanding(block); },
+        [&](Element e) { return encoding.standsAlone(elementValue(e)); });
+}
+
 // n elements that stand for themselves to the sink as bytes; readable:
 // how many elements may be read from at (n or more).
 void putStanding(CWriter& sink, const WCHAR* at, std::int64_t n, std::int64_t readable);
@@ -131,14 +167,19 @@ void writeEncodedRun(CWriter& sink, const Element* at, const Element* end, const
     // Room asked for before encoding in place: with less, the stage is
     // delivered first where the sink allows it.
     constexpr std::int64_t wantedRoom = 256;
+    // Most runs of most text start with a stretch that stands for itself,
+    // often the whole run: found in one scan, copied in one write.
+    const std::int64_t leading = standingLength(at, end - at, encoding);
+    if (leading > 0) {
+        putStanding(sink, at, leading, end - at);
+        at += leading;
+    }
     while (at < end) {
         if (sink.room() < wantedRoom) sink.makeRoom(wantedRoom);
         if (sink.room() < referenceRoom) {
             // No room to encode into here: what stands for itself as one
             // write, the next character the writer's way.
-            const std::int64_t standing = leadingPassing(
-                at, end - at, [&](const Block& block) { return encoding.notStanding(block); },
-                [&](Element e) { return encoding.standsAlone(elementValue(e)); });
+            const std::int64_t standing = standingLength(at, end - at, encoding);
             if (standing > 0) {
                 putStanding(sink, at, standing, end - at);
                 at += standing;
@@ -152,35 +193,47 @@ void writeEncodedRun(CWriter& sink, const Element* at, const Element* end, const
         char* out = start;
         bool refused = false;
         while (at < end && out <= last) {
-            // ASCII that stands for itself, up to sixteen elements a block;
-            // the last elements of a run by the block that ends with it.
-            if (elementValue(*at) < 0x80) {
-                const std::int64_t left = end - at;
-                if (left >= Block::size) {
-                    const Block block(at);
-                    const int n = leadingClear(encoding.notStanding(block));
-                    if (n > 0) {
-                        copyStanding(block, at, out);
-                        out += n;
-                        at += n;
-                        continue;
-                    }
-                } else if (at - begin >= Block::size - left) {
-                    const Block block(end - Block::size);
-                    int n = leadingClear(encoding.notStanding(block) >> (Block::size - left));
-                    if (n > left) n = static_cast<int>(left);
-                    if (n > 0) {
-                        copyStandingTail(block, at, left, out, n);
-                        out += n;
-                        at += n;
-                        continue;
-                    }
+            const std::uint32_t first = elementValue(*at);
+            if (first >= 0x80) {
+                if (!encoding.encodeNonAscii(at, end, out, last)) {
+                    refused = true;
+                    break;
                 }
+                continue;
             }
-            if (!encoding.encode(at, out)) {
-                refused = true;
-                break;
+            if (!encoding.standsAlone(first)) {
+                if (!encoding.encodeAscii(at, out)) {
+                    refused = true;
+                    break;
+                }
+                continue;
             }
+            // ASCII that stands for itself: more than one by the block
+            // that starts with them (its bytes past them no output) or,
+            // near the end of the run, by the block that ends with it.
+            const std::int64_t left = end - at;
+            if (left >= Block::size && elementValue(at[1]) < 0x80) {
+                int n = 0;
+                do {
+                    const Block block(at);
+                    n = leadingClear(encoding.notStanding(block));
+                    copyStanding(block, at, out);
+                    out += n;
+                    at += n;
+                } while (n == Block::size && end - at >= Block::size && out <= last);
+                continue;
+            }
+            int n = 1;
+            if (left > 1 && elementValue(at[1]) < 0x80 && at - begin >= Block::size - left) {
+                const Block block(end - Block::size);
+                n = leadingClear(encoding.notStanding(block) >> (Block::size - left));
+                if (n > left) n = static_cast<int>(left);
+                copyStandingTail(block, at, left, out, n);
+            } else {
+                *out = static_cast<char>(first);
+            }
+            out += n;
+            at += n;
         }
         sink.advance(out - start);
         if (refused) at = encoding.writeAlone(at);
