@@ -3,7 +3,8 @@
 // 9999/10000 ... up to U+10FFFF), the ends of the UTF-8 lengths, the C1
 // range, the no-break space, lone surrogates and pairs, the noncharacters,
 // the controls. Each goes in alone through writeWideChars into a sink
-// without room (one write at a time), and repeated, as the formatter hands
+// without room (one write at a time), and repeated (between a letter or a
+// stretch of ASCII longer than a block), as the formatter hands
 // it over (runs, pairs, lone units; as UTF-8 for the writers that take it),
 // into the output sink, whose staging buffer the writers fill directly.
 #include <gtest/gtest.h>
@@ -518,11 +519,17 @@ bool utf8Run(const WideText& units, std::string* out)
     return true;
 }
 
+// The text times over, with one letter or a stretch of ASCII longer than a
+// block between, by turns.
 template <class Text>
-Text repeated(const Text& text, const Text& between, int times)
+Text repeated(const Text& text, int times)
 {
+    static const char* const between[] = {"a", "abcdefghijklmnopqrstu"};
     Text out;
-    for (int k = 0; k < times; ++k) out += text + between;
+    for (int k = 0; k < times; ++k) {
+        out += text;
+        for (const char* c = between[k % 2]; *c != 0; ++c) out += static_cast<typename Text::value_type>(*c);
+    }
     return out + text;
 }
 
@@ -556,8 +563,8 @@ TEST_P(CharacterEdges, GiveTheirBytesAlone)
 
 TEST_P(CharacterEdges, GiveTheSameBytesInRuns)
 {
-    const WideText units = repeated(edge().units, WideText{'a'}, repeats);
-    const std::string want = repeated(expected(), std::string("a"), repeats);
+    const WideText units = repeated(edge().units, repeats);
+    const std::string want = repeated(expected(), repeats);
     EXPECT_BYTES(throughOutputSink(kind(), [&](ITextWriter& w) { writeAsFormatter(w, units); }), want);
 }
 
@@ -577,8 +584,8 @@ TEST_P(Utf8CharacterEdges, GiveTheSameBytesAsUtf8)
 {
     std::string text;
     ASSERT_TRUE(utf8Run(edge().units, &text));
-    const std::string run = repeated(text, std::string("a"), repeats);
-    const std::string want = repeated(expected(), std::string("a"), repeats);
+    const std::string run = repeated(text, repeats);
+    const std::string want = repeated(expected(), repeats);
     EXPECT_BYTES(throughOutputSink(kind(),
                                    [&](ITextWriter& w) {
                                        ASSERT_NE(w.utf8RunWriter(), nullptr);
