@@ -496,37 +496,11 @@ public:
         return true;
     }
 
-    // UTF-8 by the length of its sequence, each with its range of
-    // characters.
     bool encodeNonAscii(const char*& at, const char* end, char*& out, const char* last) const
     {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(at);
-        const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
-        bool refused = false;
-        do {
-            const std::uint32_t lead = bytes[0];
-            if (lead < 0xE0) {
-                const std::uint32_t c = ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
-                if (c == 0xA0) {
-                    refused = true;
-                    break;
-                }
-                out = putNumericReference(out, c);
-                bytes += 2;
-            } else if (lead < 0xF0) {
-                const std::uint32_t c =
-                    ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
-                out = putBmpReference(out, htmlReferenceValue(c));
-                bytes += 3;
-            } else {
-                int length = 4;
-                out = putNumericReference(
-                    out, htmlReferenceValue(nonAsciiAt(reinterpret_cast<const char*>(bytes), &length)));
-                bytes += 4;
-            }
-        } while (bytes < stop && out <= last && bytes[0] >= 0x80);
-        at = reinterpret_cast<const char*>(bytes);
-        return !refused;
+        return encodeNonAsciiUtf8(at, end, out, last, [](char* to, std::uint32_t c) {
+            return c == 0xA0 ? nullptr : putNumericReference(to, htmlReferenceValue(c));
+        });
     }
 
     const WCHAR* writeAlone(const WCHAR* at) const
@@ -537,16 +511,7 @@ public:
 
     const char* writeAlone(const char* at) const
     {
-        int length = 1;
-        const std::uint32_t c = characterAt(at, &length);
-        if (c > 0xFFFF) {
-            const std::uint32_t above = c - 0x10000;
-            m_writer.writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
-                                        static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
-        } else {
-            m_writer.writeSpecial(static_cast<WCHAR>(c));
-        }
-        return at + length;
+        return writeUtf8Alone(m_writer, at, [this](WCHAR c) { m_writer.writeSpecial(c); });
     }
 
 private:

@@ -20,6 +20,10 @@ inline unsigned notPlainRtf(const DUnitBlock& block)
 {
     return (~block.within(0x20, 0x7E) | block.equal('\\') | block.equal('{') | block.equal('}')).bits();
 }
+inline unsigned notPlainRtf(const DByteBlock& block)
+{
+    return block.notPrintableAscii() | block.equalBits('\\') | block.equalBits('{') | block.equalBits('}');
+}
 
 // The word of a unit of the BMP: a surrogate alone would make a reader take
 // the next character as its partner.
@@ -30,17 +34,37 @@ std::uint32_t rtfWordValue(std::uint32_t c)
 
 }  // namespace
 
-// writeChar's bytes for the units of a run, in place.
+// A character above ASCII as writeChar writes it, and one above U+FFFF as
+// writeSurrogatePair does: two words.
+inline char* putOther(char* out, std::uint32_t c)
+{
+    if (c == 0xA0) {
+        *out = ' ';
+        return out + 1;
+    }
+    if (c > 0xFFFF) {
+        const std::uint32_t above = c - 0x10000;
+        return putUnicodeWord(putUnicodeWord(out, 0xD800 + (above >> 10)), 0xDC00 + (above & 0x3FF));
+    }
+    return putUnicodeWord(out, rtfWordValue(c));
+}
+
+// writeChar's bytes for the characters of a run, in place.
 class CRtfTextWriter::RunEncoding {
 public:
     explicit RunEncoding(CRtfTextWriter& writer) : m_writer(writer) {}
 
-    unsigned notStanding(const DUnitBlock& block) const { return notPlainRtf(block); }
-    bool standsAlone(std::uint32_t unit) const { return plainRtf.has(unit); }
-
-    bool encodeAscii(const WCHAR*& at, char*& out) const
+    template <typename Block>
+    unsigned notStanding(const Block& block) const
     {
-        const std::uint32_t c = *at++;
+        return notPlainRtf(block);
+    }
+    bool standsAlone(std::uint32_t element) const { return plainRtf.has(element); }
+
+    template <typename Element>
+    bool encodeAscii(const Element*& at, char*& out) const
+    {
+        const std::uint32_t c = elementValue(*at++);
         if (c == '\n' || c == '\r') {
             out[0] = ' ';
             out[1] = static_cast<char>(c);
@@ -58,20 +82,26 @@ public:
     bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
     {
         do {
-            const std::uint32_t c = *at++;
-            if (c == 0xA0) {
-                *out++ = ' ';
-            } else {
-                out = putUnicodeWord(out, rtfWordValue(c));
-            }
+            out = putOther(out, *at++);
         } while (at < end && out <= last && *at >= 0x80);
         return true;
+    }
+
+    bool encodeNonAscii(const char*& at, const char* end, char*& out, const char* last) const
+    {
+        return encodeNonAsciiUtf8(at, end, out, last,
+                                  [](char* to, std::uint32_t c) { return putOther(to, c); });
     }
 
     const WCHAR* writeAlone(const WCHAR* at) const
     {
         m_writer.writeChar(*at);
         return at + 1;
+    }
+
+    const char* writeAlone(const char* at) const
+    {
+        return writeUtf8Alone(m_writer, at, [this](WCHAR c) { m_writer.writeChar(c); });
     }
 
 private:
@@ -290,6 +320,15 @@ void CRtfTextWriter::writeRun(const WCHAR* units, std::int64_t count)
     if (count <= 0) return;
     writeEncodedRun(*sink(), units, units + count, RunEncoding(*this));
     m_afterSpace = units[count - 1] == ' ' || units[count - 1] == 0xA0;
+}
+
+void CRtfTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
+{
+    if (count <= 0) return;
+    writeEncodedRun(*sink(), bytes, bytes + count, RunEncoding(*this));
+    // A C2 is always a lead byte: C2 A0 at the end is the no-break space.
+    m_afterSpace =
+        bytes[count - 1] == ' ' || (count >= 2 && bytes[count - 2] == '\xC2' && bytes[count - 1] == '\xA0');
 }
 
 void CRtfTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

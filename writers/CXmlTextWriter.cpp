@@ -73,17 +73,33 @@ unsigned xmlReferenceValue(unsigned c)
     return c;
 }
 
-// writeChar's bytes for the units of a run, in place.
+// A character above ASCII as writeChar writes it, and one above U+FFFF as
+// writeSurrogatePair does.
+inline char* putOther(char* out, std::uint32_t c)
+{
+    if (c == 0xA0) {
+        *out = ' ';
+        return out + 1;
+    }
+    return putNumericReference(out, c > 0xFFFF ? c : xmlReferenceValue(c));
+}
+
+// writeChar's bytes for the characters of a run, in place.
 class XmlRunEncoding {
 public:
     explicit XmlRunEncoding(CXmlTextWriter& writer) : m_writer(writer) {}
 
-    unsigned notStanding(const DUnitBlock& block) const { return notStandingForThemselves(block); }
-    bool standsAlone(std::uint32_t unit) const { return selfStanding.has(unit); }
-
-    bool encodeAscii(const WCHAR*& at, char*& out) const
+    template <typename Block>
+    unsigned notStanding(const Block& block) const
     {
-        const std::uint32_t c = *at++;
+        return notStandingForThemselves(block);
+    }
+    bool standsAlone(std::uint32_t element) const { return selfStanding.has(element); }
+
+    template <typename Element>
+    bool encodeAscii(const Element*& at, char*& out) const
+    {
+        const std::uint32_t c = elementValue(*at++);
         char* const entity = putMarkupEntity(out, c);
         if (entity != nullptr) {
             out = entity;
@@ -96,20 +112,26 @@ public:
     bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
     {
         do {
-            const std::uint32_t c = *at++;
-            if (c == 0xA0) {
-                *out++ = ' ';
-            } else {
-                out = putNumericReference(out, xmlReferenceValue(c));
-            }
+            out = putOther(out, *at++);
         } while (at < end && out <= last && *at >= 0x80);
         return true;
+    }
+
+    bool encodeNonAscii(const char*& at, const char* end, char*& out, const char* last) const
+    {
+        return encodeNonAsciiUtf8(at, end, out, last,
+                                  [](char* to, std::uint32_t c) { return putOther(to, c); });
     }
 
     const WCHAR* writeAlone(const WCHAR* at) const
     {
         m_writer.writeChar(*at);
         return at + 1;
+    }
+
+    const char* writeAlone(const char* at) const
+    {
+        return writeUtf8Alone(m_writer, at, [this](WCHAR c) { m_writer.writeChar(c); });
     }
 
 private:
@@ -234,6 +256,11 @@ void CXmlTextWriter::writeChar(WCHAR c)
 void CXmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
 {
     writeEncodedRun(*sink(), units, units + count, XmlRunEncoding(*this));
+}
+
+void CXmlTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
+{
+    writeEncodedRun(*sink(), bytes, bytes + count, XmlRunEncoding(*this));
 }
 
 void CXmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

@@ -11,8 +11,9 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digit words are stored low byte first");
 
-// Bytes a function here may touch from out on.
-constexpr std::int64_t referenceRoom = 16;
+// Bytes that the escapes of one character may touch from out on: two RTF
+// words for a character above U+FFFF, each stored in words.
+constexpr std::int64_t referenceRoom = 32;
 
 // "0000" to "9999", four ASCII digits in a word, the first digit in its
 // low byte.

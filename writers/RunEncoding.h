@@ -31,6 +31,7 @@
 #include "io/CWriter.h"
 #include "platform/Platform.h"
 #include "text/UnitBlocks.h"
+#include "writers/ITextWriter.h"
 #include "writers/ReferenceText.h"
 
 // A set of ASCII characters, a bit each, tested without a chain of
@@ -149,6 +150,61 @@ std::int64_t standingLength(const Element* at, std::int64_t count, const Encodin
     return leadingPassing(
         at, count, [&](const DBlockOf<Element>& block) { return encoding.notStanding(block); },
         [&](Element e) { return encoding.standsAlone(elementValue(e)); });
+}
+
+// The characters of UTF-8 from at that are not ASCII, while at is before
+// end and out not past last (one at least), each through put(out, c),
+// which returns the end of what it wrote at out, or null for a character
+// that the writer writes its own way: then false, at at that character.
+// Each length of sequence has its own call, so put knows the range of c.
+template <typename Put>
+bool encodeNonAsciiUtf8(const char*& at, const char* end, char*& out, const char* last, Put put)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(at);
+    const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+    bool refused = false;
+    do {
+        const std::uint32_t lead = bytes[0];
+        char* past;
+        int length;
+        if (lead < 0xE0) {
+            past = put(out, ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu));
+            length = 2;
+        } else if (lead < 0xF0) {
+            past = put(out, ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu));
+            length = 3;
+        } else {
+            past = put(out, ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
+                                (bytes[3] & 0x3Fu));
+            length = 4;
+        }
+        if (past == nullptr) {
+            refused = true;
+            break;
+        }
+        out = past;
+        bytes += length;
+    } while (bytes < stop && out <= last && bytes[0] >= 0x80);
+    at = reinterpret_cast<const char*>(bytes);
+    return !refused;
+}
+
+// The character of the UTF-8 run at at through the writer's own
+// operations: above U+FFFF as its pair of units, else through writeUnit.
+// The byte after it.
+template <typename WriteUnit>
+const char* writeUtf8Alone(ITextWriter& writer, const char* at, WriteUnit writeUnit)
+{
+    int length = 1;
+    const std::uint32_t c = characterAt(at, &length);
+    if (c > 0xFFFF) {
+        const std::uint32_t above = c - 0x10000;
+        writer.writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
+                                  static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
+    } else {
+        writeUnit(static_cast<WCHAR>(c));
+    }
+    return at + length;
 }
 
 // n elements that stand for themselves to the sink as bytes; readable:
