@@ -229,7 +229,9 @@ bool registerAll()
         Bench bench;
     } ways[] = {{"html/utf8_runs", utf8Runs<CHtmlTextWriter>},
                 {"html/unit_runs", unitRuns<CHtmlTextWriter>},
+                {"rtf/utf8_runs", utf8Runs<CRtfTextWriter>},
                 {"rtf/unit_runs", unitRuns<CRtfTextWriter>},
+                {"xml/utf8_runs", utf8Runs<CXmlTextWriter>},
                 {"xml/unit_runs", unitRuns<CXmlTextWriter>},
                 {"utf8/utf8_runs", utf8Runs<CUtf8TextWriter>},
                 {"utf8/unit_runs", unitRuns<CUtf8TextWriter>},

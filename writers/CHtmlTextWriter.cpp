@@ -485,22 +485,11 @@ public:
         return true;
     }
 
-    bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
+    // The reference for a character above ASCII; null for the no-break
+    // space, which is the writer's.
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c)
     {
-        do {
-            const std::uint32_t c = *at;
-            if (c == 0xA0) return false;
-            out = putNumericReference(out, htmlReferenceValue(c));
-            ++at;
-        } while (at < end && out <= last && *at >= 0x80);
-        return true;
-    }
-
-    bool encodeNonAscii(const char*& at, const char* end, char*& out, const char* last) const
-    {
-        return encodeNonAsciiUtf8(at, end, out, last, [](char* to, std::uint32_t c) {
-            return c == 0xA0 ? nullptr : putNumericReference(to, htmlReferenceValue(c));
-        });
+        return c == 0xA0 ? nullptr : putNumericReference(out, htmlReferenceValue(c));
     }
 
     const WCHAR* writeAlone(const WCHAR* at) const

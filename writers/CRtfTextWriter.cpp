@@ -36,7 +36,7 @@ std::uint32_t rtfWordValue(std::uint32_t c)
 
 // A character above ASCII as writeChar writes it, and one above U+FFFF as
 // writeSurrogatePair does: two words.
-inline char* putOther(char* out, std::uint32_t c)
+[[gnu::always_inline]] inline char* putOther(char* out, std::uint32_t c)
 {
     if (c == 0xA0) {
         *out = ' ';
@@ -79,19 +79,7 @@ public:
         return true;
     }
 
-    bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out, const char* last) const
-    {
-        do {
-            out = putOther(out, *at++);
-        } while (at < end && out <= last && *at >= 0x80);
-        return true;
-    }
-
-    bool encodeNonAscii(const char*& at, const char* end, char*& out, const char* last) const
-    {
-        return encodeNonAsciiUtf8(at, end, out, last,
-                                  [](char* to, std::uint32_t c) { return putOther(to, c); });
-    }
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c) { return putOther(out, c); }
 
     const WCHAR* writeAlone(const WCHAR* at) const
     {

@@ -39,3 +39,14 @@ constexpr std::array<std::uint64_t, shortReferences> makeShortReferenceWords()
 // Constant expressions: the tables are in the image, built by the compiler.
 const std::array<std::uint32_t, 10000> decimalGroups = makeDecimalGroups();
 const std::array<std::uint64_t, shortReferences> shortReferenceWords = makeShortReferenceWords();
+
+char* putLongDecimal(char* out, std::uint32_t value)
+{
+    const std::uint32_t high = tenThousands(value);
+    std::uint64_t digits = decimalGroups[high] | std::uint64_t(decimalGroups[value - high * 10000]) << 32;
+    // Bytes of '0' turn to 0: the lowest other byte is the first digit.
+    const int zeros = __builtin_ctzll(digits ^ 0x3030303030303030u) >> 3;
+    digits >>= 8 * zeros;
+    std::memcpy(out, &digits, sizeof digits);
+    return out + 8 - zeros;
+}

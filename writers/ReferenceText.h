@@ -11,6 +11,8 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digit words are stored low byte first");
 
+// Each function here is a few instructions of the loop of a run: always
+// inlined, into every branch that calls it.
 // Bytes that the escapes of one character may touch from out on: two RTF
 // words for a character above U+FFFF, each stored in words.
 constexpr std::int64_t referenceRoom = 32;
@@ -26,9 +28,12 @@ constexpr std::uint32_t tenThousands(std::uint32_t value)
     return static_cast<std::uint32_t>((std::uint64_t(value) * 0xD1B71759u) >> 45);
 }
 
+// value (from 10^5 to below 10^8) in decimal; 8 bytes are stored.
+char* putLongDecimal(char* out, std::uint32_t value);
+
 // value (below 10^8) in decimal without leading zeros; up to 8 bytes are
 // stored. Values of up to five digits, all of the BMP, take the short ways.
-inline char* putDecimal(char* out, std::uint32_t value)
+[[gnu::always_inline]] inline char* putDecimal(char* out, std::uint32_t value)
 {
     if (value < 10000) {
         const int zeros = value < 1000 ? (value < 100 ? (value < 10 ? 3 : 2) : 1) : 0;
@@ -36,19 +41,11 @@ inline char* putDecimal(char* out, std::uint32_t value)
         std::memcpy(out, &digits, sizeof digits);
         return out + 4 - zeros;
     }
+    if (value >= 100000) return putLongDecimal(out, value);
     const std::uint32_t high = tenThousands(value);
-    const std::uint32_t low = value - high * 10000;
-    if (high < 10) {
-        const std::uint64_t digits = ('0' + high) | std::uint64_t(decimalGroups[low]) << 8;
-        std::memcpy(out, &digits, sizeof digits);
-        return out + 5;
-    }
-    std::uint64_t digits = decimalGroups[high] | std::uint64_t(decimalGroups[low]) << 32;
-    // Bytes of '0' turn to 0: the lowest other byte is the first digit.
-    const int zeros = __builtin_ctzll(digits ^ 0x3030303030303030u) >> 3;
-    digits >>= 8 * zeros;
+    const std::uint64_t digits = ('0' + high) | std::uint64_t(decimalGroups[value - high * 10000]) << 8;
     std::memcpy(out, &digits, sizeof digits);
-    return out + 8 - zeros;
+    return out + 5;
 }
 
 // The references to the characters below U+0800 (the one- and two-byte
@@ -58,7 +55,7 @@ extern const std::array<std::uint64_t, shortReferences> shortReferenceWords;
 
 // The reference to a character from U+0800 to U+FFFF: four or five digits,
 // one word.
-inline char* putBmpReference(char* out, std::uint32_t c)
+[[gnu::always_inline]] inline char* putBmpReference(char* out, std::uint32_t c)
 {
     if (c < 10000) {
         const std::uint64_t word = 0x2326u | std::uint64_t(decimalGroups[c]) << 16 | std::uint64_t(';') << 48;
@@ -74,7 +71,7 @@ inline char* putBmpReference(char* out, std::uint32_t c)
 }
 
 // The numeric character reference "&#", value in decimal, ";".
-inline char* putNumericReference(char* out, std::uint32_t value)
+[[gnu::always_inline]] inline char* putNumericReference(char* out, std::uint32_t value)
 {
     if (value < shortReferences) {
         const std::uint64_t word = shortReferenceWords[value];
@@ -90,7 +87,7 @@ inline char* putNumericReference(char* out, std::uint32_t value)
 
 // The RTF word for a UTF-16 unit: "\u", the unit in decimal, and "\'3f",
 // a question mark for readers without Unicode.
-inline char* putUnicodeWord(char* out, std::uint32_t unit)
+[[gnu::always_inline]] inline char* putUnicodeWord(char* out, std::uint32_t unit)
 {
     std::memcpy(out, "\\u", 2);
     out = putDecimal(out + 2, unit);
@@ -100,7 +97,7 @@ inline char* putUnicodeWord(char* out, std::uint32_t unit)
 
 // "&quot;", "&amp;", "&lt;" or "&gt;" for those four characters; null
 // for any other.
-inline char* putMarkupEntity(char* out, std::uint32_t c)
+[[gnu::always_inline]] inline char* putMarkupEntity(char* out, std::uint32_t c)
 {
     // Each padded to a word: one store.
     static const char entities[4][8] = {"&quot;", "&amp;", "&lt;", "&gt;"};

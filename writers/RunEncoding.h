@@ -14,11 +14,10 @@
 //       the ASCII character at at as at most referenceRoom bytes at out,
 //       both moved past it; false, nothing moved, for a character that the
 //       writer writes its own way;
-//   bool encodeNonAscii(const Element*& at, const Element* end, char*& out,
-//                       const char* last)
-//       the same for the characters from at that are not ASCII, while at
-//       is before end and out not past last (one at least); false where
-//       it stopped at a character that the writer writes its own way;
+//   static char* putNonAscii(char* out, std::uint32_t c)
+//       a character above ASCII as at most referenceRoom bytes at out, the
+//       end of them; null for a character that the writer writes its own
+//       way (through encodeNonAscii below);
 //   const Element* writeAlone(const Element* at)
 //       the character at at through the writer's own operations (also
 //       wherever the stage has no room); the element after it.
@@ -153,39 +152,75 @@ std::int64_t standingLength(const Element* at, std::int64_t count, const Encodin
 }
 
 // The characters of UTF-8 from at that are not ASCII, while at is before
-// end and out not past last (one at least), each through put(out, c),
-// which returns the end of what it wrote at out, or null for a character
-// that the writer writes its own way: then false, at at that character.
-// Each length of sequence has its own call, so put knows the range of c.
-template <typename Put>
-bool encodeNonAsciiUtf8(const char*& at, const char* end, char*& out, const char* last, Put put)
+// end and out not past last (one at least), each through
+// Encoding::putNonAscii(out, c), which returns the end of what it wrote at
+// out, or null for a character that the writer writes its own way: then
+// false, at at that character. Each length of sequence has its own call,
+// so that each knows the range of its characters.
+template <typename Encoding>
+[[gnu::always_inline]] inline bool encodeNonAscii(const char*& at, const char* end, char*& out,
+                                                  const char* last)
 {
+    // Locals, not the references: a store through a char* may change what
+    // a reference refers to, as far as the compiler knows.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(at);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+    char* to = out;
     bool refused = false;
     do {
         const std::uint32_t lead = bytes[0];
         char* past;
-        int length;
         if (lead < 0xE0) {
-            past = put(out, ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu));
-            length = 2;
+            past = Encoding::putNonAscii(to, ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu));
+            if (past == nullptr) {
+                refused = true;
+                break;
+            }
+            bytes += 2;
         } else if (lead < 0xF0) {
-            past = put(out, ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu));
-            length = 3;
+            past = Encoding::putNonAscii(
+                to, ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu));
+            if (past == nullptr) {
+                refused = true;
+                break;
+            }
+            bytes += 3;
         } else {
-            past = put(out, ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
-                                (bytes[3] & 0x3Fu));
-            length = 4;
+            past = Encoding::putNonAscii(to, ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) |
+                                                 ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu));
+            if (past == nullptr) {
+                refused = true;
+                break;
+            }
+            bytes += 4;
         }
+        to = past;
+    } while (bytes < stop && to <= last && bytes[0] >= 0x80);
+    at = reinterpret_cast<const char*>(bytes);
+    out = to;
+    return !refused;
+}
+
+// The characters of a run of units from at that are not ASCII, the same
+// way.
+template <typename Encoding>
+[[gnu::always_inline]] inline bool encodeNonAscii(const WCHAR*& at, const WCHAR* end, char*& out,
+                                                  const char* last)
+{
+    const WCHAR* units = at;
+    char* to = out;
+    bool refused = false;
+    do {
+        char* const past = Encoding::putNonAscii(to, *units);
         if (past == nullptr) {
             refused = true;
             break;
         }
-        out = past;
-        bytes += length;
-    } while (bytes < stop && out <= last && bytes[0] >= 0x80);
-    at = reinterpret_cast<const char*>(bytes);
+        to = past;
+        ++units;
+    } while (units < end && to <= last && *units >= 0x80);
+    at = units;
+    out = to;
     return !refused;
 }
 
@@ -251,7 +286,7 @@ void writeEncodedRun(CWriter& sink, const Element* at, const Element* end, const
         while (at < end && out <= last) {
             const std::uint32_t first = elementValue(*at);
             if (first >= 0x80) {
-                if (!encoding.encodeNonAscii(at, end, out, last)) {
+                if (!encodeNonAscii<Encoding>(at, end, out, last)) {
                     refused = true;
                     break;
                 }
