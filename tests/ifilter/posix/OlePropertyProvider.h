@@ -27,12 +27,12 @@ struct TestProperty {
 struct TestPropertySet {
     FMTID formatId{};
     std::vector<TestProperty> properties;
-    // What ReadMultiple answers for the code page (property 1, VT_I2) when
-    // not 0; like the system's sets, the enumeration does not list it.
-    int codePage = 0;
     // False for a set that Open finds but the set enumeration does not list.
     bool enumerated = true;
     HRESULT openResult = S_OK;
+    // What ReadMultiple answers for the code page (property 1, VT_I2) when
+    // not 0; like the system's sets, the enumeration does not list it.
+    int codePage = 0;
 };
 
 struct TestStorage {
