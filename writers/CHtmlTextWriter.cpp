@@ -474,7 +474,7 @@ public:
     bool encodeAscii(const Element*& at, char*& out) const
     {
         const std::uint32_t c = elementValue(*at);
-        if (standsForItself(c)) {
+        if (selfStanding.has(c)) {
             *out++ = static_cast<char>(c);
         } else {
             char* const past = putMarkupEntity(out, c);

@@ -75,31 +75,6 @@ inline unsigned notStandingForThemselves(const DByteBlock& block)
            block.equalBits('>');
 }
 
-// The character at an element of a run that is not ASCII: a unit, which
-// in a run is no surrogate, or the lead byte of a well-formed UTF-8
-// sequence; *length gets its elements.
-inline std::uint32_t nonAsciiAt(const WCHAR* at, int* length)
-{
-    *length = 1;
-    return *at;
-}
-inline std::uint32_t nonAsciiAt(const char* at, int* length)
-{
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(at);
-    const std::uint32_t lead = bytes[0];
-    if (lead < 0xE0) {
-        *length = 2;
-        return ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
-    }
-    if (lead < 0xF0) {
-        *length = 3;
-        return ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
-    }
-    *length = 4;
-    return ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
-           (bytes[3] & 0x3Fu);
-}
-
 // The element as a number, ASCII below 0x80 whatever its type.
 template <typename Element>
 std::uint32_t elementValue(Element e)
@@ -107,15 +82,20 @@ std::uint32_t elementValue(Element e)
     return static_cast<std::make_unsigned_t<Element>>(e);
 }
 
-// The character at any element of a run.
-template <typename Element>
-std::uint32_t characterAt(const Element* at, int* length)
+// The character of a well-formed UTF-8 sequence of two, three or four
+// bytes.
+inline std::uint32_t utf8Of2(const unsigned char* bytes)
 {
-    if (elementValue(*at) < 0x80) {
-        *length = 1;
-        return elementValue(*at);
-    }
-    return nonAsciiAt(at, length);
+    return ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+}
+inline std::uint32_t utf8Of3(const unsigned char* bytes)
+{
+    return ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+}
+inline std::uint32_t utf8Of4(const unsigned char* bytes)
+{
+    return ((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
+           (bytes[3] & 0x3Fu);
 }
 
 // The leading elements of a block that stand for themselves to out, as
@@ -171,23 +151,21 @@ template <typename Encoding>
         const std::uint32_t lead = bytes[0];
         char* past;
         if (lead < 0xE0) {
-            past = Encoding::putNonAscii(to, ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu));
+            past = Encoding::putNonAscii(to, utf8Of2(bytes));
             if (past == nullptr) {
                 refused = true;
                 break;
             }
             bytes += 2;
         } else if (lead < 0xF0) {
-            past = Encoding::putNonAscii(
-                to, ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu));
+            past = Encoding::putNonAscii(to, utf8Of3(bytes));
             if (past == nullptr) {
                 refused = true;
                 break;
             }
             bytes += 3;
         } else {
-            past = Encoding::putNonAscii(to, ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) |
-                                                 ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu));
+            past = Encoding::putNonAscii(to, utf8Of4(bytes));
             if (past == nullptr) {
                 refused = true;
                 break;
@@ -230,8 +208,12 @@ template <typename Encoding>
 template <typename WriteUnit>
 const char* writeUtf8Alone(ITextWriter& writer, const char* at, WriteUnit writeUnit)
 {
-    int length = 1;
-    const std::uint32_t c = characterAt(at, &length);
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(at);
+    const int length = bytes[0] < 0x80 ? 1 : bytes[0] < 0xE0 ? 2 : bytes[0] < 0xF0 ? 3 : 4;
+    const std::uint32_t c = length == 1   ? bytes[0]
+                            : length == 2 ? utf8Of2(bytes)
+                            : length == 3 ? utf8Of3(bytes)
+                                          : utf8Of4(bytes);
     if (c > 0xFFFF) {
         const std::uint32_t above = c - 0x10000;
         writer.writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
