@@ -6,7 +6,7 @@
 // take single characters through writeChar, the slowest way in.
 //
 // Instructions per byte: callgrind with --collect-atstart=no and
-// --toggle-collect on the benchmark's function (unitRuns, utf8Runs), for
+// --toggle-collect on the benchmark's function (textRuns, singleChars), for
 // one row and --benchmark_min_time=0 (one pass over the text of 1 MiB).
 #include <benchmark/benchmark.h>
 
@@ -166,32 +166,27 @@ const Text& textFor(Script script)
     return text;
 }
 
-template <typename Writer>
-void unitRuns(benchmark::State& state, Script script)
+// Runs of units (Element WCHAR) or of UTF-8 (char).
+template <typename Writer, typename Element>
+void textRuns(benchmark::State& state, Script script)
 {
     const Text& text = textFor(script);
     CDroppingSink sink;
     Writer writer;
     writer.setSink(&sink);
-    for (auto _ : state) {
-        writeLines(writer, text.units, text.unitLineEnds,
-                   [&](const WCHAR* run, std::int64_t n) { writer.writeRun(run, n); });
+    if (sizeof(Element) == 1 && writer.utf8RunWriter() == nullptr) {
+        state.SkipWithError("the writer takes no UTF-8");
+        return;
     }
-    benchmark::DoNotOptimize(sink.total());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.bytes.size()));
-}
-
-template <typename Writer>
-void utf8Runs(benchmark::State& state, Script script)
-{
-    const Text& text = textFor(script);
-    CDroppingSink sink;
-    Writer writer;
-    writer.setSink(&sink);
-    IUtf8RunWriter& runs = *writer.utf8RunWriter();
     for (auto _ : state) {
-        writeLines(writer, text.bytes, text.byteLineEnds,
-                   [&](const char* run, std::int64_t n) { runs.writeUtf8Run(run, n); });
+        if constexpr (sizeof(Element) == 1) {
+            IUtf8RunWriter& runs = *writer.utf8RunWriter();
+            writeLines(writer, text.bytes, text.byteLineEnds,
+                       [&](const char* run, std::int64_t n) { runs.writeUtf8Run(run, n); });
+        } else {
+            writeLines(writer, text.units, text.unitLineEnds,
+                       [&](const WCHAR* run, std::int64_t n) { writer.writeRun(run, n); });
+        }
     }
     benchmark::DoNotOptimize(sink.total());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.bytes.size()));
@@ -227,14 +222,14 @@ bool registerAll()
     const struct {
         const char* name;
         Bench bench;
-    } ways[] = {{"html/utf8_runs", utf8Runs<CHtmlTextWriter>},
-                {"html/unit_runs", unitRuns<CHtmlTextWriter>},
-                {"rtf/utf8_runs", utf8Runs<CRtfTextWriter>},
-                {"rtf/unit_runs", unitRuns<CRtfTextWriter>},
-                {"xml/utf8_runs", utf8Runs<CXmlTextWriter>},
-                {"xml/unit_runs", unitRuns<CXmlTextWriter>},
-                {"utf8/utf8_runs", utf8Runs<CUtf8TextWriter>},
-                {"utf8/unit_runs", unitRuns<CUtf8TextWriter>},
+    } ways[] = {{"html/utf8_runs", textRuns<CHtmlTextWriter, char>},
+                {"html/unit_runs", textRuns<CHtmlTextWriter, WCHAR>},
+                {"rtf/utf8_runs", textRuns<CRtfTextWriter, char>},
+                {"rtf/unit_runs", textRuns<CRtfTextWriter, WCHAR>},
+                {"xml/utf8_runs", textRuns<CXmlTextWriter, char>},
+                {"xml/unit_runs", textRuns<CXmlTextWriter, WCHAR>},
+                {"utf8/utf8_runs", textRuns<CUtf8TextWriter, char>},
+                {"utf8/unit_runs", textRuns<CUtf8TextWriter, WCHAR>},
                 {"html/single_chars", singleChars<CHtmlTextWriter>},
                 {"rtf/single_chars", singleChars<CRtfTextWriter>}};
     for (const auto& script : scripts) textFor(script.script);

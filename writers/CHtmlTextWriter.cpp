@@ -459,9 +459,9 @@ void CHtmlTextWriter::writeChar(WCHAR c)
 // The characters of a run: references and entities encoded in place, the
 // same in every writer of this family; the others (controls, TAB, DEL,
 // U+00A0) through writeSpecial, where a deriving writer has its say.
-class CHtmlTextWriter::RunEncoding {
+class CHtmlTextWriter::RunEncoding : public DWriteAlone<CHtmlTextWriter, &CHtmlTextWriter::writeSpecial> {
 public:
-    explicit RunEncoding(CHtmlTextWriter& writer) : m_writer(writer) {}
+    using DWriteAlone::DWriteAlone;
 
     template <typename Block>
     unsigned notStanding(const Block& block) const
@@ -491,20 +491,6 @@ public:
     {
         return c == 0xA0 ? nullptr : putNumericReference(out, htmlReferenceValue(c));
     }
-
-    const WCHAR* writeAlone(const WCHAR* at) const
-    {
-        m_writer.writeSpecial(*at);
-        return at + 1;
-    }
-
-    const char* writeAlone(const char* at) const
-    {
-        return writeUtf8Alone(m_writer, at, [this](WCHAR c) { m_writer.writeSpecial(c); });
-    }
-
-private:
-    CHtmlTextWriter& m_writer;
 };
 
 void CHtmlTextWriter::writeSpecial(WCHAR c)

@@ -34,25 +34,10 @@ std::uint32_t rtfWordValue(std::uint32_t c)
 
 }  // namespace
 
-// A character above ASCII as writeChar writes it, and one above U+FFFF as
-// writeSurrogatePair does: two words.
-[[gnu::always_inline]] inline char* putOther(char* out, std::uint32_t c)
-{
-    if (c == 0xA0) {
-        *out = ' ';
-        return out + 1;
-    }
-    if (c > 0xFFFF) {
-        const std::uint32_t above = c - 0x10000;
-        return putUnicodeWord(putUnicodeWord(out, 0xD800 + (above >> 10)), 0xDC00 + (above & 0x3FF));
-    }
-    return putUnicodeWord(out, rtfWordValue(c));
-}
-
 // writeChar's bytes for the characters of a run, in place.
-class CRtfTextWriter::RunEncoding {
+class CRtfTextWriter::RunEncoding : public DWriteAlone<ITextWriter, &ITextWriter::writeChar> {
 public:
-    explicit RunEncoding(CRtfTextWriter& writer) : m_writer(writer) {}
+    using DWriteAlone::DWriteAlone;
 
     template <typename Block>
     unsigned notStanding(const Block& block) const
@@ -79,21 +64,20 @@ public:
         return true;
     }
 
-    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c) { return putOther(out, c); }
-
-    const WCHAR* writeAlone(const WCHAR* at) const
+    // A character above ASCII as writeChar writes it, and one above U+FFFF as
+    // writeSurrogatePair does: two words.
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c)
     {
-        m_writer.writeChar(*at);
-        return at + 1;
+        if (c == 0xA0) {
+            *out = ' ';
+            return out + 1;
+        }
+        if (c > 0xFFFF) {
+            const std::uint32_t above = c - 0x10000;
+            return putUnicodeWord(putUnicodeWord(out, 0xD800 + (above >> 10)), 0xDC00 + (above & 0x3FF));
+        }
+        return putUnicodeWord(out, rtfWordValue(c));
     }
-
-    const char* writeAlone(const char* at) const
-    {
-        return writeUtf8Alone(m_writer, at, [this](WCHAR c) { m_writer.writeChar(c); });
-    }
-
-private:
-    CRtfTextWriter& m_writer;
 };
 
 CRtfTextWriter::CRtfTextWriter() = default;

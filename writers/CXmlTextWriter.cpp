@@ -155,21 +155,10 @@ unsigned xmlReferenceValue(unsigned c)
     return c;
 }
 
-// A character above ASCII as writeChar writes it, and one above U+FFFF as
-// writeSurrogatePair does.
-[[gnu::always_inline]] inline char* putOther(char* out, std::uint32_t c)
-{
-    if (c == 0xA0) {
-        *out = ' ';
-        return out + 1;
-    }
-    return putNumericReference(out, c > 0xFFFF ? c : xmlReferenceValue(c));
-}
-
 // writeChar's bytes for the characters of a run, in place.
-class XmlRunEncoding {
+class XmlRunEncoding : public DWriteAlone<ITextWriter, &ITextWriter::writeChar> {
 public:
-    explicit XmlRunEncoding(CXmlTextWriter& writer) : m_writer(writer) {}
+    using DWriteAlone::DWriteAlone;
 
     template <typename Block>
     unsigned notStanding(const Block& block) const
@@ -191,21 +180,16 @@ public:
         return true;
     }
 
-    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c) { return putOther(out, c); }
-
-    const WCHAR* writeAlone(const WCHAR* at) const
+    // A character above ASCII as writeChar writes it, and one above U+FFFF as
+    // writeSurrogatePair does.
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c)
     {
-        m_writer.writeChar(*at);
-        return at + 1;
+        if (c == 0xA0) {
+            *out = ' ';
+            return out + 1;
+        }
+        return putNumericReference(out, c > 0xFFFF ? c : xmlReferenceValue(c));
     }
-
-    const char* writeAlone(const char* at) const
-    {
-        return writeUtf8Alone(m_writer, at, [this](WCHAR c) { m_writer.writeChar(c); });
-    }
-
-private:
-    CXmlTextWriter& m_writer;
 };
 
 void appendAttribute(DString& tag, const char* attribute, const char* value)

@@ -20,7 +20,8 @@
 //       way (through encodeNonAscii below);
 //   const Element* writeAlone(const Element* at)
 //       the character at at through the writer's own operations (also
-//       wherever the stage has no room); the element after it.
+//       wherever the stage has no room); the element after it (DWriteAlone
+//       below).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,6 @@
 #include "io/CWriter.h"
 #include "platform/Platform.h"
 #include "text/UnitBlocks.h"
-#include "writers/ITextWriter.h"
 #include "writers/ReferenceText.h"
 
 // A set of ASCII characters, a bit each, tested without a chain of
@@ -202,27 +202,42 @@ template <typename Encoding>
     return !refused;
 }
 
-// The character of the UTF-8 run at at through the writer's own
-// operations: above U+FFFF as its pair of units, else through writeUnit.
-// The byte after it.
-template <typename WriteUnit>
-const char* writeUtf8Alone(ITextWriter& writer, const char* at, WriteUnit writeUnit)
-{
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(at);
-    const int length = bytes[0] < 0x80 ? 1 : bytes[0] < 0xE0 ? 2 : bytes[0] < 0xF0 ? 3 : 4;
-    const std::uint32_t c = length == 1   ? bytes[0]
-                            : length == 2 ? utf8Of2(bytes)
-                            : length == 3 ? utf8Of3(bytes)
-                                          : utf8Of4(bytes);
-    if (c > 0xFFFF) {
-        const std::uint32_t above = c - 0x10000;
-        writer.writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
-                                  static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
-    } else {
-        writeUnit(static_cast<WCHAR>(c));
+// The writeAlone of an encoding whose writer writes a character alone
+// through one operation that takes a unit (writeUnit): a character of
+// UTF-8 above U+FFFF as its pair, through writeSurrogatePair.
+template <typename Writer, void (Writer::*writeUnit)(WCHAR)>
+class DWriteAlone {
+public:
+    explicit DWriteAlone(Writer& writer) : m_writer(writer) {}
+
+    const WCHAR* writeAlone(const WCHAR* at) const
+    {
+        (m_writer.*writeUnit)(*at);
+        return at + 1;
     }
-    return at + length;
-}
+
+    // The byte after the character.
+    const char* writeAlone(const char* at) const
+    {
+        const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(at);
+        const int length = bytes[0] < 0x80 ? 1 : bytes[0] < 0xE0 ? 2 : bytes[0] < 0xF0 ? 3 : 4;
+        const std::uint32_t c = length == 1   ? bytes[0]
+                                : length == 2 ? utf8Of2(bytes)
+                                : length == 3 ? utf8Of3(bytes)
+                                              : utf8Of4(bytes);
+        if (c > 0xFFFF) {
+            const std::uint32_t above = c - 0x10000;
+            m_writer.writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
+                                        static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
+        } else {
+            (m_writer.*writeUnit)(static_cast<WCHAR>(c));
+        }
+        return at + length;
+    }
+
+protected:
+    Writer& m_writer;
+};
 
 // n elements that stand for themselves to the sink as bytes; readable:
 // how many elements may be read from at (n or more).

@@ -8,11 +8,10 @@
 //
 // Input: three bytes of choices, then the text as UTF-16 units, low byte
 // first.
-//   byte 0: the writer (writers below)
+//   byte 0: the writer (support/EveryWriter.h)
 //   byte 1: the length of the pieces runs are given in (0: whole runs)
 //   byte 2: the stage of the sink, 16 bytes and more (0: the output sink's)
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,18 +19,10 @@
 #include "FuzzInput.h"
 #include "io/CWriter.h"
 #include "io/CWriterToString_Deprecated.h"
+#include "support/EveryWriter.h"
 #include "support/TextBytes.h"
 #include "text/Surrogates.h"
 #include "text/Utf8Encoder.h"
-#include "writers/CAnsiTextWriter.h"
-#include "writers/CFpmlTextWriter.h"
-#include "writers/CHtmlTextWriter.h"
-#include "writers/CInternalRtfTextWriter.h"
-#include "writers/CRtfTextWriter.h"
-#include "writers/CUnformattedHtmlWriter.h"
-#include "writers/CUtf8FTextWriter.h"
-#include "writers/CUtf8TextWriter.h"
-#include "writers/CXmlTextWriter.h"
 #include "writers/IUtf8RunWriter.h"
 
 namespace {
@@ -56,33 +47,6 @@ public:
 private:
     std::string m_bytes;
 };
-
-template <typename Writer>
-std::unique_ptr<ITextWriter> make()
-{
-    return std::make_unique<Writer>();
-}
-
-std::unique_ptr<ITextWriter> htmlWithPlainWhitespace()
-{
-    auto writer = std::make_unique<CHtmlTextWriter>();
-    writer->setPlainWhitespace(true);
-    return writer;
-}
-
-const struct {
-    const char* name;
-    std::function<std::unique_ptr<ITextWriter>()> make;
-} writers[] = {{"html", make<CHtmlTextWriter>},
-               {"html-plain", htmlWithPlainWhitespace},
-               {"fpml", make<CFpmlTextWriter>},
-               {"rtf", make<CRtfTextWriter>},
-               {"rtf-internal", make<CInternalRtfTextWriter>},
-               {"xml", make<CXmlTextWriter>},
-               {"utf8", make<CUtf8TextWriter>},
-               {"utf8-fields", make<CUtf8FTextWriter>},
-               {"html-escaped", make<CUnformattedHtmlWriter>},
-               {"ansi", make<CAnsiTextWriter>}};
 
 // What the formatter passes in a run: no LF, no C1 unit, no surrogate.
 bool passesInRun(WCHAR c)
@@ -147,7 +111,7 @@ std::string inRuns(std::size_t which, const WideText& units, std::size_t piece, 
                    bool asUtf8)
 {
     CSmallStageSink sink(stage);
-    std::unique_ptr<ITextWriter> writer = writers[which].make();
+    std::unique_ptr<ITextWriter> writer = everyWriter()[which].make();
     writer->setSink(&sink);
     writeInRuns(*writer, units, piece, asUtf8);
     return sink.bytes();
@@ -158,7 +122,7 @@ std::string inRuns(std::size_t which, const WideText& units, std::size_t piece, 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput input(data, size);
-    const std::size_t which = input.byte() % (sizeof writers / sizeof writers[0]);
+    const std::size_t which = input.byte() % everyWriter().size();
     const std::size_t piece = input.byte();
     const std::uint8_t stageChoice = input.byte();
     const std::int32_t stage = stageChoice == 0 ? 8192 : 16 + stageChoice;
@@ -169,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     static_cast<unsigned char>(payload[i + 1]) << 8);
 
     CWriterToString_Deprecated referenceSink;
-    std::unique_ptr<ITextWriter> reference = writers[which].make();
+    std::unique_ptr<ITextWriter> reference = everyWriter()[which].make();
     reference->setSink(&referenceSink);
     writeOneByOne(*reference, units);
     const std::string expected = bytesOf(referenceSink.collected());
@@ -179,8 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (asUtf8 && !takesUtf8) continue;
         const std::string actual = inRuns(which, units, piece, stage, asUtf8);
         if (actual != expected)
-            fuzzFailure(std::string(writers[which].name) + (asUtf8 ? " as UTF-8" : " as units") + ", stage " +
-                        std::to_string(stage) + ", pieces " + std::to_string(piece) + ": \"" +
+            fuzzFailure(std::string(everyWriter()[which].name) + (asUtf8 ? " as UTF-8" : " as units") +
+                        ", stage " + std::to_string(stage) + ", pieces " + std::to_string(piece) + ": \"" +
                         escapedBytes(actual) + "\", one by one \"" + escapedBytes(expected) + "\"");
     }
     return 0;
