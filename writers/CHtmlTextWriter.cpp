@@ -459,16 +459,10 @@ void CHtmlTextWriter::writeChar(WCHAR c)
 // The characters of a run: references and entities encoded in place, the
 // same in every writer of this family; the others (controls, TAB, DEL,
 // U+00A0) through writeSpecial, where a deriving writer has its say.
-class CHtmlTextWriter::RunEncoding : public DWriteAlone<CHtmlTextWriter, &CHtmlTextWriter::writeSpecial> {
+class CHtmlTextWriter::RunEncoding : public DWriteAlone<CHtmlTextWriter, &CHtmlTextWriter::writeSpecial>,
+                                     public DMarkupFreeText {
 public:
     using DWriteAlone::DWriteAlone;
-
-    template <typename Block>
-    unsigned notStanding(const Block& block) const
-    {
-        return notStandingForThemselves(block);
-    }
-    bool standsAlone(std::uint32_t element) const { return selfStanding.has(element); }
 
     template <typename Element>
     bool encodeAscii(const Element*& at, char*& out) const

@@ -156,16 +156,9 @@ unsigned xmlReferenceValue(unsigned c)
 }
 
 // writeChar's bytes for the characters of a run, in place.
-class XmlRunEncoding : public DWriteAlone<ITextWriter, &ITextWriter::writeChar> {
+class XmlRunEncoding : public DWriteAlone<ITextWriter, &ITextWriter::writeChar>, public DMarkupFreeText {
 public:
     using DWriteAlone::DWriteAlone;
-
-    template <typename Block>
-    unsigned notStanding(const Block& block) const
-    {
-        return notStandingForThemselves(block);
-    }
-    bool standsAlone(std::uint32_t element) const { return selfStanding.has(element); }
 
     template <typename Element>
     bool encodeAscii(const Element*& at, char*& out) const

@@ -82,6 +82,18 @@ std::uint32_t elementValue(Element e)
     return static_cast<std::make_unsigned_t<Element>>(e);
 }
 
+// The test of what stands for itself in HTML and XML text, for their
+// encodings.
+class DMarkupFreeText {
+public:
+    template <typename Block>
+    unsigned notStanding(const Block& block) const
+    {
+        return notStandingForThemselves(block);
+    }
+    bool standsAlone(std::uint32_t element) const { return selfStanding.has(element); }
+};
+
 // The character of a well-formed UTF-8 sequence of two, three or four
 // bytes.
 inline std::uint32_t utf8Of2(const unsigned char* bytes)

@@ -34,10 +34,7 @@
 
 namespace {
 
-std::string bytes(const char* text, std::size_t length)
-{
-    return std::string(text, length);
-}
+using namespace std::string_literals;
 
 struct EdgeCase {
     const char* name;
@@ -52,13 +49,14 @@ struct EdgeCase {
 
 // Expected bytes: the writers' rules applied by hand (lone surrogates and
 // noncharacters give U+FFFD in HTML, characters XML does not allow &#63;,
-// a pair two \u words in RTF).
+// a pair two \u words in RTF). Columns: the units, then HTML, the HTML
+// variant, HTML-escaped text, XML, RTF, UTF-8.
 const EdgeCase edgeCases[] = {
-    {"Nul", {0x0000}, " ", " ", " ", " ", " ", bytes("\x00", 1)},
-    {"Tab", {0x0009}, "&nbsp;&nbsp;&nbsp;&nbsp;", " ", " ", " ", " ", bytes("\t", 1)},
-    {"CarriageReturn", {0x000D}, "\r", "\r", "\r", "\r", " \r", bytes("\r", 1)},
-    {"UnitSeparator", {0x001F}, " ", " ", " ", " ", " ", bytes("\x1f", 1)},
-    {"Delete", {0x007F}, " ", " ", " ", "\x7f", "\x7f", bytes("\x7f", 1)},
+    {"Nul", {0x0000}, " ", " ", " ", " ", " ", "\x00"s},
+    {"Tab", {0x0009}, "&nbsp;&nbsp;&nbsp;&nbsp;", " ", " ", " ", " ", "\t"},
+    {"CarriageReturn", {0x000D}, "\r", "\r", "\r", "\r", " \r", "\r"},
+    {"UnitSeparator", {0x001F}, " ", " ", " ", " ", " ", "\x1f"},
+    {"Delete", {0x007F}, " ", " ", " ", "\x7f", "\x7f", "\x7f"},
     {"Markup",
      {0x0022, 0x0026, 0x003C, 0x003E, 0x0027},
      "&quot;&amp;&lt;&gt;'",
@@ -66,79 +64,16 @@ const EdgeCase edgeCases[] = {
      "&quot;&amp;&lt;&gt;'",
      "&quot;&amp;&lt;&gt;'",
      "\"&<>'",
-     bytes("\"&<>'", 5)},
-    {"RtfSpecials", {0x005C, 0x007B, 0x007D}, "\\{}", "\\{}", "\\{}", "\\{}", "\\\\\\{\\}", bytes("\\{}", 3)},
-    {"FirstAboveAscii",
-     {0x0080},
-     "&#128;",
-     "&#128;",
-     "&#128;",
-     "&#63;",
-     "\\u128\\'3f",
-     bytes("\xc2"
-           "\x80",
-           2)},
-    {"NextLine",
-     {0x0085},
-     "&#133;",
-     "&#133;",
-     "&#133;",
-     "&#133;",
-     "\\u133\\'3f",
-     bytes("\xc2"
-           "\x85",
-           2)},
-    {"LastC1",
-     {0x009F},
-     "&#159;",
-     "&#159;",
-     "&#159;",
-     "&#63;",
-     "\\u159\\'3f",
-     bytes("\xc2"
-           "\x9f",
-           2)},
-    {"NoBreakSpace", {0x00A0}, "&nbsp;", "&#160;", " ", " ", " ", bytes(" ", 1)},
-    {"ThreeDigitsFirst",
-     {0x00A1},
-     "&#161;",
-     "&#161;",
-     "&#161;",
-     "&#161;",
-     "\\u161\\'3f",
-     bytes("\xc2"
-           "\xa1",
-           2)},
-    {"ThreeDigitsLast",
-     {0x03E7},
-     "&#999;",
-     "&#999;",
-     "&#999;",
-     "&#999;",
-     "\\u999\\'3f",
-     bytes("\xcf"
-           "\xa7",
-           2)},
-    {"FourDigitsFirst",
-     {0x03E8},
-     "&#1000;",
-     "&#1000;",
-     "&#1000;",
-     "&#1000;",
-     "\\u1000\\'3f",
-     bytes("\xcf"
-           "\xa8",
-           2)},
-    {"LastOfTwoBytes",
-     {0x07FF},
-     "&#2047;",
-     "&#2047;",
-     "&#2047;",
-     "&#2047;",
-     "\\u2047\\'3f",
-     bytes("\xdf"
-           "\xbf",
-           2)},
+     "\"&<>'"},
+    {"RtfSpecials", {0x005C, 0x007B, 0x007D}, "\\{}", "\\{}", "\\{}", "\\{}", "\\\\\\{\\}", "\\{}"},
+    {"FirstAboveAscii", {0x0080}, "&#128;", "&#128;", "&#128;", "&#63;", "\\u128\\'3f", "\xc2\x80"},
+    {"NextLine", {0x0085}, "&#133;", "&#133;", "&#133;", "&#133;", "\\u133\\'3f", "\xc2\x85"},
+    {"LastC1", {0x009F}, "&#159;", "&#159;", "&#159;", "&#63;", "\\u159\\'3f", "\xc2\x9f"},
+    {"NoBreakSpace", {0x00A0}, "&nbsp;", "&#160;", " ", " ", " ", " "},
+    {"ThreeDigitsFirst", {0x00A1}, "&#161;", "&#161;", "&#161;", "&#161;", "\\u161\\'3f", "\xc2\xa1"},
+    {"ThreeDigitsLast", {0x03E7}, "&#999;", "&#999;", "&#999;", "&#999;", "\\u999\\'3f", "\xcf\xa7"},
+    {"FourDigitsFirst", {0x03E8}, "&#1000;", "&#1000;", "&#1000;", "&#1000;", "\\u1000\\'3f", "\xcf\xa8"},
+    {"LastOfTwoBytes", {0x07FF}, "&#2047;", "&#2047;", "&#2047;", "&#2047;", "\\u2047\\'3f", "\xdf\xbf"},
     {"FirstOfThreeBytes",
      {0x0800},
      "&#2048;",
@@ -146,21 +81,8 @@ const EdgeCase edgeCases[] = {
      "&#2048;",
      "&#2048;",
      "\\u2048\\'3f",
-     bytes("\xe0"
-           "\xa0"
-           "\x80",
-           3)},
-    {"FourDigitsLast",
-     {0x270F},
-     "&#9999;",
-     "&#9999;",
-     "&#9999;",
-     "&#9999;",
-     "\\u9999\\'3f",
-     bytes("\xe2"
-           "\x9c"
-           "\x8f",
-           3)},
+     "\xe0\xa0\x80"},
+    {"FourDigitsLast", {0x270F}, "&#9999;", "&#9999;", "&#9999;", "&#9999;", "\\u9999\\'3f", "\xe2\x9c\x8f"},
     {"FiveDigitsFirst",
      {0x2710},
      "&#10000;",
@@ -168,10 +90,7 @@ const EdgeCase edgeCases[] = {
      "&#10000;",
      "&#10000;",
      "\\u10000\\'3f",
-     bytes("\xe2"
-           "\x9c"
-           "\x90",
-           3)},
+     "\xe2\x9c\x90"},
     {"LastBelowSurrogates",
      {0xD7FF},
      "&#55295;",
@@ -179,54 +98,11 @@ const EdgeCase edgeCases[] = {
      "&#55295;",
      "&#55295;",
      "\\u55295\\'3f",
-     bytes("\xed"
-           "\x9f"
-           "\xbf",
-           3)},
-    {"LoneHighFirst",
-     {0xD800},
-     "&#65533;",
-     "&#65533;",
-     "&#65533;",
-     "&#63;",
-     "\\u65533\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd",
-           3)},
-    {"LoneHighLast",
-     {0xDBFF},
-     "&#65533;",
-     "&#65533;",
-     "&#65533;",
-     "&#63;",
-     "\\u65533\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd",
-           3)},
-    {"LoneLowFirst",
-     {0xDC00},
-     "&#65533;",
-     "&#65533;",
-     "&#65533;",
-     "&#63;",
-     "\\u65533\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd",
-           3)},
-    {"LoneLowLast",
-     {0xDFFF},
-     "&#65533;",
-     "&#65533;",
-     "&#65533;",
-     "&#63;",
-     "\\u65533\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd",
-           3)},
+     "\xed\x9f\xbf"},
+    {"LoneHighFirst", {0xD800}, "&#65533;", "&#65533;", "&#65533;", "&#63;", "\\u65533\\'3f", "\xef\xbf\xbd"},
+    {"LoneHighLast", {0xDBFF}, "&#65533;", "&#65533;", "&#65533;", "&#63;", "\\u65533\\'3f", "\xef\xbf\xbd"},
+    {"LoneLowFirst", {0xDC00}, "&#65533;", "&#65533;", "&#65533;", "&#63;", "\\u65533\\'3f", "\xef\xbf\xbd"},
+    {"LoneLowLast", {0xDFFF}, "&#65533;", "&#65533;", "&#65533;", "&#63;", "\\u65533\\'3f", "\xef\xbf\xbd"},
     {"LowBeforeHigh",
      {0xDC00, 0xD800},
      "&#65533;&#65533;",
@@ -234,13 +110,7 @@ const EdgeCase edgeCases[] = {
      "&#65533;&#65533;",
      "&#63;&#63;",
      "\\u65533\\'3f\\u65533\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd"
-           "\xef"
-           "\xbf"
-           "\xbd",
-           6)},
+     "\xef\xbf\xbd\xef\xbf\xbd"},
     {"HighBeforePair",
      {0xD83D, 0xD83D, 0xDE00},
      "&#65533;&#128512;",
@@ -248,14 +118,7 @@ const EdgeCase edgeCases[] = {
      "&#65533;&#128512;",
      "&#63;&#128512;",
      "\\u65533\\'3f\\u55357\\'3f\\u56832\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd"
-           "\xf0"
-           "\x9f"
-           "\x98"
-           "\x80",
-           7)},
+     "\xef\xbf\xbd\xf0\x9f\x98\x80"},
     {"PrivateUseFirst",
      {0xE000},
      "&#57344;",
@@ -263,10 +126,7 @@ const EdgeCase edgeCases[] = {
      "&#57344;",
      "&#57344;",
      "\\u57344\\'3f",
-     bytes("\xee"
-           "\x80"
-           "\x80",
-           3)},
+     "\xee\x80\x80"},
     {"BelowNoncharacters",
      {0xFDCF},
      "&#64975;",
@@ -274,10 +134,7 @@ const EdgeCase edgeCases[] = {
      "&#64975;",
      "&#64975;",
      "\\u64975\\'3f",
-     bytes("\xef"
-           "\xb7"
-           "\x8f",
-           3)},
+     "\xef\xb7\x8f"},
     {"FirstNoncharacter",
      {0xFDD0},
      "&#65533;",
@@ -285,10 +142,7 @@ const EdgeCase edgeCases[] = {
      "&#65533;",
      "&#64976;",
      "\\u64976\\'3f",
-     bytes("\xef"
-           "\xb7"
-           "\x90",
-           3)},
+     "\xef\xb7\x90"},
     {"LastNoncharacterOfBlock",
      {0xFDEF},
      "&#65533;",
@@ -296,10 +150,7 @@ const EdgeCase edgeCases[] = {
      "&#65533;",
      "&#65007;",
      "\\u65007\\'3f",
-     bytes("\xef"
-           "\xb7"
-           "\xaf",
-           3)},
+     "\xef\xb7\xaf"},
     {"AboveNoncharacters",
      {0xFDF0},
      "&#65008;",
@@ -307,10 +158,7 @@ const EdgeCase edgeCases[] = {
      "&#65008;",
      "&#65008;",
      "\\u65008\\'3f",
-     bytes("\xef"
-           "\xb7"
-           "\xb0",
-           3)},
+     "\xef\xb7\xb0"},
     {"ReplacementCharacter",
      {0xFFFD},
      "&#65533;",
@@ -318,32 +166,9 @@ const EdgeCase edgeCases[] = {
      "&#65533;",
      "&#65533;",
      "\\u65533\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbd",
-           3)},
-    {"Fffe",
-     {0xFFFE},
-     "&#65533;",
-     "&#65533;",
-     "&#65533;",
-     "&#63;",
-     "\\u65534\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbe",
-           3)},
-    {"Ffff",
-     {0xFFFF},
-     "&#65533;",
-     "&#65533;",
-     "&#65533;",
-     "&#63;",
-     "\\u65535\\'3f",
-     bytes("\xef"
-           "\xbf"
-           "\xbf",
-           3)},
+     "\xef\xbf\xbd"},
+    {"Fffe", {0xFFFE}, "&#65533;", "&#65533;", "&#65533;", "&#63;", "\\u65534\\'3f", "\xef\xbf\xbe"},
+    {"Ffff", {0xFFFF}, "&#65533;", "&#65533;", "&#65533;", "&#63;", "\\u65535\\'3f", "\xef\xbf\xbf"},
     {"FirstAboveBmp",
      {0xD800, 0xDC00},
      "&#65536;",
@@ -351,11 +176,7 @@ const EdgeCase edgeCases[] = {
      "&#65536;",
      "&#65536;",
      "\\u55296\\'3f\\u56320\\'3f",
-     bytes("\xf0"
-           "\x90"
-           "\x80"
-           "\x80",
-           4)},
+     "\xf0\x90\x80\x80"},
     {"FiveDigitsLastPair",
      {0xD821, 0xDE9F},
      "&#99999;",
@@ -363,11 +184,7 @@ const EdgeCase edgeCases[] = {
      "&#99999;",
      "&#99999;",
      "\\u55329\\'3f\\u56991\\'3f",
-     bytes("\xf0"
-           "\x98"
-           "\x9a"
-           "\x9f",
-           4)},
+     "\xf0\x98\x9a\x9f"},
     {"SixDigitsFirst",
      {0xD821, 0xDEA0},
      "&#100000;",
@@ -375,11 +192,7 @@ const EdgeCase edgeCases[] = {
      "&#100000;",
      "&#100000;",
      "\\u55329\\'3f\\u56992\\'3f",
-     bytes("\xf0"
-           "\x98"
-           "\x9a"
-           "\xa0",
-           4)},
+     "\xf0\x98\x9a\xa0"},
     {"SixDigitsLast",
      {0xDB90, 0xDE3F},
      "&#999999;",
@@ -387,11 +200,7 @@ const EdgeCase edgeCases[] = {
      "&#999999;",
      "&#999999;",
      "\\u56208\\'3f\\u56895\\'3f",
-     bytes("\xf3"
-           "\xb4"
-           "\x88"
-           "\xbf",
-           4)},
+     "\xf3\xb4\x88\xbf"},
     {"SevenDigitsFirst",
      {0xDB90, 0xDE40},
      "&#1000000;",
@@ -399,11 +208,7 @@ const EdgeCase edgeCases[] = {
      "&#1000000;",
      "&#1000000;",
      "\\u56208\\'3f\\u56896\\'3f",
-     bytes("\xf3"
-           "\xb4"
-           "\x89"
-           "\x80",
-           4)},
+     "\xf3\xb4\x89\x80"},
     {"SupplementaryNoncharacter",
      {0xD83F, 0xDFFE},
      "&#65533;",
@@ -411,11 +216,7 @@ const EdgeCase edgeCases[] = {
      "&#65533;",
      "&#131070;",
      "\\u55359\\'3f\\u57342\\'3f",
-     bytes("\xf0"
-           "\x9f"
-           "\xbf"
-           "\xbe",
-           4)},
+     "\xf0\x9f\xbf\xbe"},
     {"LastBelowTop",
      {0xDBFF, 0xDFFD},
      "&#1114109;",
@@ -423,11 +224,7 @@ const EdgeCase edgeCases[] = {
      "&#1114109;",
      "&#1114109;",
      "\\u56319\\'3f\\u57341\\'3f",
-     bytes("\xf4"
-           "\x8f"
-           "\xbf"
-           "\xbd",
-           4)},
+     "\xf4\x8f\xbf\xbd"},
     {"Top",
      {0xDBFF, 0xDFFF},
      "&#65533;",
@@ -435,11 +232,7 @@ const EdgeCase edgeCases[] = {
      "&#65533;",
      "&#1114111;",
      "\\u56319\\'3f\\u57343\\'3f",
-     bytes("\xf4"
-           "\x8f"
-           "\xbf"
-           "\xbf",
-           4)},
+     "\xf4\x8f\xbf\xbf"},
 };
 
 struct EdgeWriter {
