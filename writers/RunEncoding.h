@@ -259,21 +259,15 @@ inline void putStanding(CWriter& sink, const char* at, std::int64_t n, std::int6
     sink.write(at, n);
 }
 
+// The run from at, the part of it from begin on read before it.
 template <typename Element, typename Encoding>
-void writeEncodedRun(CWriter& sink, const Element* at, const Element* end, const Encoding& encoding)
+void writeEncodedRest(CWriter& sink, const Element* begin, const Element* at, const Element* end,
+                      const Encoding& encoding)
 {
     using Block = DBlockOf<Element>;
-    const Element* const begin = at;
     // Room asked for before encoding in place: with less, the stage is
     // delivered first where the sink allows it.
     constexpr std::int64_t wantedRoom = 256;
-    // Most runs of most text start with a stretch that stands for itself,
-    // often the whole run: found in one scan, copied in one write.
-    const std::int64_t leading = standingLength(at, end - at, encoding);
-    if (leading > 0) {
-        putStanding(sink, at, leading, end - at);
-        at += leading;
-    }
     while (at < end) {
         if (sink.room() < wantedRoom) sink.makeRoom(wantedRoom);
         if (sink.room() < referenceRoom) {
@@ -338,4 +332,18 @@ void writeEncodedRun(CWriter& sink, const Element* at, const Element* end, const
         sink.advance(out - start);
         if (refused) at = encoding.writeAlone(at);
     }
+}
+
+// Most runs of most text start with a stretch that stands for itself,
+// often the whole run: found in one scan and copied in one write, before
+// the rest is encoded.
+template <typename Element, typename Encoding>
+[[gnu::always_inline]] inline void writeEncodedRun(CWriter& sink, const Element* at, const Element* end,
+                                                   const Encoding& encoding)
+{
+    const std::int64_t leading = leadingPassing(
+        at, end - at, [&](const DBlockOf<Element>& block) { return encoding.notStanding(block); },
+        [&](Element e) { return encoding.standsAlone(elementValue(e)); });
+    if (leading > 0) putStanding(sink, at, leading, end - at);
+    if (at + leading < end) writeEncodedRest(sink, at, at + leading, end, encoding);
 }
