@@ -15,6 +15,7 @@
 #include "support/GoldenCases.h"
 #include "support/GoldenFile.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/TemporaryFolderSetting.h"
 #include "support/TextBytes.h"
 
@@ -152,17 +153,6 @@ TEST_F(ScriptDocuments, OutputInOneBlockReportsOneThousand)
     EXPECT_EQ(only.progress, 1000);
 }
 
-// The spill files in folder.
-std::vector<std::string> spillFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder))) {
-        const std::string name = entry.path().filename().u8string();
-        if (name.find("~~OstrelTemp") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
-
 TEST_F(ScriptDocuments, OutputPast16MiBSpillsIntoTheTemporaryFolderUntilDestroy)
 {
     ScratchFolder temporary("plugin-spill");
@@ -175,14 +165,16 @@ TEST_F(ScriptDocuments, OutputPast16MiBSpillsIntoTheTemporaryFolderUntilDestroy)
     void* handle = doc.open();
     ASSERT_NE(handle, nullptr);
     const Block first = readBlock(handle, 32000);
-    const std::vector<std::string> spilled = spillFiles(folder);
+    const std::vector<HeldSpillFile> spilled = heldSpillFiles(folder);
     ASSERT_EQ(spilled.size(), 1u) << folder;
-    EXPECT_EQ(spilled[0].rfind("~~OstrelTemp_CTOSCVT", 0), 0u) << spilled[0];
-    EXPECT_EQ(spilled[0].substr(spilled[0].size() - 4), ".tmp") << spilled[0];
+    const std::string name = std::filesystem::u8path(spilled[0].name).filename().u8string();
+    EXPECT_EQ(name.rfind("~~OstrelTemp_CTOSCVT", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
     const std::string text = first.bytes + readToEnd(handle);
     EXPECT_TRUE(text == std::string(length, 'y')) << text.size();
     viewer().destroyFn(handle);
-    EXPECT_TRUE(spillFiles(folder).empty());
+    EXPECT_TRUE(heldSpillFiles(folder).empty());
+    EXPECT_TRUE(spillFilesOnDisk(folder).empty());
 }
 
 }  // namespace
