@@ -4,6 +4,7 @@
 // and an output that spills into the temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -125,6 +126,39 @@ TEST_F(ScriptDocuments, NoFilterForTheTypeGivesANullHandleAndSaysWhy)
         }
     }
     EXPECT_EQ(seen, expected);
+}
+
+// A presentation whose pictures no filter reads: after every slide the next
+// GetChunk answers FILTER_E_EMBEDDING_UNAVAILABLE, which is no failure, so
+// that nothing after slide 64 is lost.
+TEST_F(ScriptDocuments, UnavailableEmbeddingsLoseNoSlide)
+{
+    std::string slides, withPictures;
+    for (int slide = 1; slide <= 100; ++slide) {
+        const std::string chunk = "chunk text eop\ntext Slide " + std::to_string(slide) + "\n";
+        slides += chunk;
+        withPictures += chunk + "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE\n";
+    }
+    const std::string text = convert("pictures.cks", withPictures, utf8Code);
+    EXPECT_EQ(text, convert("slides.cks", slides, utf8Code));
+    EXPECT_NE(text.find("Slide 100"), std::string::npos) << text;
+}
+
+// GetText answers without units for ever: the chunk's text ends after 64
+// of them, the document goes on.
+TEST_F(ScriptDocuments, TextPiecesWithoutUnitsEndOnlyTheirChunk)
+{
+    PluginLog log;
+    const std::string text = convert(
+        "empty-pieces.cks",
+        "chunk text none\ntext before\nchunk text eop\ntext/pieces=endless\nchunk text eop\ntext after\n",
+        utf8Code);
+    EXPECT_EQ(text, convert("no-pieces.cks",
+                            "chunk text none\ntext before\nchunk text eop\nchunk text eop\ntext after\n",
+                            utf8Code));
+    const std::vector<std::string> lines = log.messages();
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Giving up on the chunk's text -- no units in 64 pieces"), 1);
 }
 
 // The converter has read no input but has converted everything: each block's
