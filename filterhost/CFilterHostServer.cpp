@@ -142,9 +142,10 @@ bool CFilterHostServer::serveLoad()
     if (!reader.getU32(initFlags) || !reader.getU32(msLeft) ||
         !reader.getUnitsInPlace(units, host_protocol::maxPayloadBytes, count) || !reader.atEnd())
         return false;
-    // From when the load arrived: never before the library's own deadline.
+    // From when the load arrived, on the library's clock: never before its
+    // own deadline.
     m_timed = msLeft != 0;
-    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(msLeft);
+    m_deadline = GetTickCount64() + msLeft;
     std::vector<WCHAR> path(count + 1, 0);
     if (count > 0) std::memcpy(path.data(), units, count * sizeof(WCHAR));
 
@@ -180,7 +181,7 @@ bool CFilterHostServer::serveLoad()
 
 bool CFilterHostServer::pastDeadline(Call call)
 {
-    if (!m_timed || std::chrono::steady_clock::now() < m_deadline) return false;
+    if (!m_timed || GetTickCount64() < m_deadline) return false;
     m_writer.begin(Kind::stopped);
     m_writer.putU32(static_cast<std::uint32_t>(call));
     return true;

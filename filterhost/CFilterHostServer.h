@@ -6,7 +6,6 @@
 // replace.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -73,9 +72,9 @@ private:
     std::uint64_t m_peakMemory = 0;
     std::uint32_t m_callsUnmeasured = 0;
     bool m_started = false;
-    // The document's deadline, from its load.
+    // The document's deadline from its load, in GetTickCount64's ms.
     bool m_timed = false;
-    std::chrono::steady_clock::time_point m_deadline;
+    ULONGLONG m_deadline = 0;
     // The chunk loop's text buffer, with room past the units offered.
     WCHAR m_text[2 * host_protocol::textPieceUnits + 1];
 };

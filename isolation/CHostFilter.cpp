@@ -127,10 +127,18 @@ HRESULT CHostFilter::take(Kind kind, const char* call, CHostMessageReader& reade
         std::uint32_t notMade = 0;
         if (!stopped.getU32(notMade) || host_protocol::callName(notMade) == nullptr || !stopped.atEnd())
             return unreadable("stopped", call);
-        m_stopped = true;
+        noteStopped();
         return E_ABORT;
     }
     return m_host->accept(kind, got, payload, length, reader) ? S_OK : fail(call);
+}
+
+void CHostFilter::noteStopped()
+{
+    // At the document's deadline: the host reads no further, and the chunk
+    // loop stops before its next call, however the clocks' ticks fell.
+    m_stopped = true;
+    if (DDocumentBound* bound = currentDocumentBound()) bound->expire();
 }
 
 HRESULT CHostFilter::unreadable(const char* frame, const char* call)
@@ -162,8 +170,7 @@ bool CHostFilter::skipReadAhead(const char* call)
         }
         std::uint32_t claimed = 0;
         if (kind == static_cast<std::uint32_t>(Kind::stopped)) {
-            // At the document's deadline: the host reads no further.
-            m_stopped = true;
+            noteStopped();
             m_textOpen = false;
             m_valuePending = false;
             m_readingAhead = false;

@@ -52,6 +52,8 @@ private:
     // A frame of the host's that does not read (named as "a <frame> frame"):
     // the host has failed, in call; E_FAIL.
     HRESULT unreadable(const char* frame, const char* call);
+    // The host stopped at the document's deadline.
+    void noteStopped();
     // Takes what the host read ahead for the chunk before and did not serve.
     bool skipReadAhead(const char* call);
 

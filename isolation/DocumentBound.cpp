@@ -12,28 +12,32 @@ thread_local DDocumentBound* currentBound = nullptr;
 
 void DDocumentBound::start(std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes)
 {
-    start(Clock::now(), timeLimitMs, maxOutputBytes);
+    start(GetTickCount64(), timeLimitMs, maxOutputBytes);
 }
 
-void DDocumentBound::start(Clock::time_point started, std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes)
+void DDocumentBound::start(ULONGLONG started, std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes)
 {
     m_started = started;
-    m_timed = timeLimitMs != 0;
-    m_deadline = m_timed ? started + std::chrono::milliseconds(timeLimitMs) : Clock::time_point::max();
+    m_deadline = timeLimitMs != 0 ? started + timeLimitMs : noDeadline;
     m_outputLimit = maxOutputBytes == 0 || maxOutputBytes > static_cast<std::uint64_t>(INT64_MAX)
                         ? INT64_MAX
                         : static_cast<std::int64_t>(maxOutputBytes);
     m_stopped = false;
 }
 
+void DDocumentBound::expire()
+{
+    const ULONGLONG now = GetTickCount64();
+    if (m_deadline != noDeadline && now < m_deadline) m_deadline = now;
+}
+
 std::uint32_t DDocumentBound::millisecondsLeft() const
 {
-    if (!m_timed) return 0;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(m_deadline - Clock::now()).count();
-    if (left <= 0) return 1;
-    const std::int64_t ms = (left + 999) / 1000;
-    return ms > INT32_MAX ? static_cast<std::uint32_t>(INT32_MAX) : static_cast<std::uint32_t>(ms);
+    if (m_deadline == noDeadline) return 0;
+    const ULONGLONG now = GetTickCount64();
+    if (now + 1 >= m_deadline) return 1;
+    const ULONGLONG left = m_deadline - now;
+    return left > INT32_MAX ? static_cast<std::uint32_t>(INT32_MAX) : static_cast<std::uint32_t>(left);
 }
 
 bool DDocumentBound::stop(std::int64_t outputBytes, const char* call)
@@ -46,9 +50,8 @@ bool DDocumentBound::stop(std::int64_t outputBytes, const char* call)
         line.appendInt64(outputBytes >> 20);
         line.append(" MiB of output: its output limit");
     } else {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_started);
         line.append("Document stopped after ");
-        line.appendInt64(static_cast<std::int64_t>(elapsed.count()));
+        line.appendInt64(static_cast<std::int64_t>(GetTickCount64() - m_started));
         line.append(" ms: its time limit");
     }
     logLine(line.text());

@@ -4,22 +4,24 @@
 // the text so far, one log line and the outcome stopped. The converting
 // thread's current bound is there for whatever waits on the document's
 // behalf (a filter host, a thread the filter runs on): its deadline.
+// Times are those of GetTickCount64, the system's cheapest clock, in ms.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+
+#include "platform/Platform.h"
 
 class DDocumentBound {
 public:
-    using Clock = std::chrono::steady_clock;
+    static constexpr ULONGLONG noDeadline = ~ULONGLONG(0);
 
     // Without a bound until started.
     DDocumentBound() = default;
 
     // Starts the clock now. 0 for either: no such bound.
     void start(std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes);
-    // The same from a given start (tests).
-    void start(Clock::time_point started, std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes);
+    // The same from a given start, in GetTickCount64's ms (tests).
+    void start(ULONGLONG started, std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes);
 
     // Whether the document must stop before its next call into the filter,
     // given the output made so far. The first time it must, logs "Document
@@ -28,25 +30,25 @@ public:
     // in the call about to be made. Inline: it runs before every call.
     bool passed(std::int64_t outputBytes, const char* call)
     {
-        if (!m_stopped && outputBytes < m_outputLimit && (!m_timed || Clock::now() < m_deadline))
-            return false;
+        if (!m_stopped && outputBytes < m_outputLimit && GetTickCount64() < m_deadline) return false;
         return stop(outputBytes, call);
     }
+    // The deadline is now: a host that holds to it says it has passed.
+    void expire();
 
     bool stopped() const { return m_stopped; }
-    bool hasDeadline() const { return m_timed; }
-    // Where the time bound ends; Clock::time_point::max() without one.
-    Clock::time_point deadline() const { return m_deadline; }
-    // Milliseconds until the deadline, rounded up and at least 1 (a wait
-    // of 0 would mean none); 0 without a deadline.
+    bool hasDeadline() const { return m_deadline != noDeadline; }
+    // The GetTickCount64 value the time bound ends at; noDeadline without one.
+    ULONGLONG deadline() const { return m_deadline; }
+    // Milliseconds until the deadline, at least 1 (a wait of 0 would mean
+    // none); 0 without a deadline.
     std::uint32_t millisecondsLeft() const;
 
 private:
     bool stop(std::int64_t outputBytes, const char* call);
 
-    Clock::time_point m_started{};
-    Clock::time_point m_deadline = Clock::time_point::max();
-    bool m_timed = false;
+    ULONGLONG m_started = 0;
+    ULONGLONG m_deadline = noDeadline;
     std::int64_t m_outputLimit = INT64_MAX;
     bool m_stopped = false;
 };

@@ -3,7 +3,6 @@
 // once in the log), and the deadline others may ask for.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +14,6 @@
 #include "support/LogCapture.h"
 
 namespace {
-
-using Clock = DDocumentBound::Clock;
 
 struct SettingsCase {
     const char* name;
@@ -94,20 +91,26 @@ TEST(DocumentBound, IgnoredSettingsAreLoggedOnceWhenTheLogIsOn)
 
 TEST(DocumentBound, DeadlineIsTheStartAndTheLimit)
 {
-    const Clock::time_point started = Clock::now();
+    const ULONGLONG started = GetTickCount64();
     DDocumentBound bound;
     bound.start(started, 5000, 0);
     EXPECT_TRUE(bound.hasDeadline());
-    EXPECT_EQ(bound.deadline(), started + std::chrono::milliseconds(5000));
+    EXPECT_EQ(bound.deadline(), started + 5000);
     EXPECT_LE(bound.millisecondsLeft(), 5000u);
     EXPECT_GT(bound.millisecondsLeft(), 4000u);
-    bound.start(started - std::chrono::seconds(10), 5000, 0);
+    EXPECT_FALSE(bound.passed(0, "GetChunk"));
+    // A host that holds to it says it has passed.
+    bound.expire();
+    EXPECT_LE(bound.deadline(), GetTickCount64());
+    EXPECT_EQ(bound.millisecondsLeft(), 1u);
+    bound.start(started - 10000, 5000, 0);
     // Past: still a wait, the shortest.
     EXPECT_EQ(bound.millisecondsLeft(), 1u);
     bound.start(started, 0, 0);
     EXPECT_FALSE(bound.hasDeadline());
-    EXPECT_EQ(bound.deadline(), Clock::time_point::max());
+    EXPECT_EQ(bound.deadline(), DDocumentBound::noDeadline);
     EXPECT_EQ(bound.millisecondsLeft(), 0u);
+    bound.expire();
     EXPECT_FALSE(bound.passed(INT64_MAX - 1, "GetChunk"));
 }
 

@@ -3,7 +3,6 @@
 // ends with the text so far, one log line and the outcome stopped.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -98,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BoundedLoop, PastItsDeadlineCallsTheFilterNoMore)
 {
     DDocumentBound bound;
-    bound.start(DDocumentBound::Clock::now() - std::chrono::seconds(2), 1000, 0);
+    bound.start(GetTickCount64() - 2000, 1000, 0);
     LogCapture capture;
     run("chunk text none\ntext never\n", bound);
     EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 0);
