@@ -144,8 +144,7 @@ bool CFilterHostServer::serveLoad()
         return false;
     // From when the load arrived, on the library's clock: never before its
     // own deadline.
-    m_timed = msLeft != 0;
-    m_deadline = GetTickCount64() + msLeft;
+    m_deadline.set(msLeft != 0 ? GetTickCount64() + msLeft : DDeadline::none);
     std::vector<WCHAR> path(count + 1, 0);
     if (count > 0) std::memcpy(path.data(), units, count * sizeof(WCHAR));
 
@@ -181,7 +180,7 @@ bool CFilterHostServer::serveLoad()
 
 bool CFilterHostServer::pastDeadline(Call call)
 {
-    if (!m_timed || GetTickCount64() < m_deadline) return false;
+    if (!m_deadline.passed()) return false;
     m_writer.begin(Kind::stopped);
     m_writer.putU32(static_cast<std::uint32_t>(call));
     return true;

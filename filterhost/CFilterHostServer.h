@@ -12,6 +12,7 @@
 
 #include "filterhost/CFrameOutbox.h"
 #include "filterhost/CIdleTimer.h"
+#include "isolation/Deadline.h"
 #include "isolation/HostProtocol.h"
 #include "platform/HostChannel.h"
 #include "platform/Platform.h"
@@ -72,9 +73,8 @@ private:
     std::uint64_t m_peakMemory = 0;
     std::uint32_t m_callsUnmeasured = 0;
     bool m_started = false;
-    // The document's deadline from its load, in GetTickCount64's ms.
-    bool m_timed = false;
-    ULONGLONG m_deadline = 0;
+    // The document's deadline, from its load.
+    DDeadline m_deadline;
     // The chunk loop's text buffer, with room past the units offered.
     WCHAR m_text[2 * host_protocol::textPieceUnits + 1];
 };

@@ -10,9 +10,7 @@
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
-#include "io/CWriter.h"
 #include "isolation/CHostFilter.h"
-#include "isolation/DocumentBound.h"
 #include "isolation/FilterHostPool.h"
 #include "isolation/FilterIsolation.h"
 #include "platform/FaultGuard.h"
@@ -243,23 +241,20 @@ void CIFilterClient::releaseFilter()
     m_filter = nullptr;
 }
 
-bool CIFilterClient::boundPassed(const char* call)
-{
-    return m_bound != nullptr && m_bound->passed(m_output != nullptr ? m_output->total() : 0, call);
-}
-
 bool CIFilterClient::parse()
 {
     DebugLogScope scope("CIFilterClient::parse");
     onBeginParse();
     if (m_filter == nullptr) return true;
     m_bound = currentDocumentBound();
+    DDocumentBound* const bound = m_bound;
+    const CWriter* const output = m_output;
     if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) GetOleProperties();
     int errors = 0;
     int unavailable = 0;
     // Until the end of the chunks, a fault that abandoned the filter, or the
     // document's bound.
-    while (m_filter != nullptr && !boundPassed("GetChunk")) {
+    while (m_filter != nullptr && !boundPassed(bound, output, "GetChunk")) {
         logLine("Calling GetChunk...");
         IFilter* const filter = m_filter;
         STAT_CHUNK* const chunk = m_chunk;
@@ -315,7 +310,9 @@ void CIFilterClient::readChunkText()
     // On the stack: a conversion of a whole piece never needs the heap.
     DInlineString<5 * (textUnitsOffered + 1) + 16> utf8;
     int emptyPieces = 0;
-    while (!boundPassed("GetText")) {
+    DDocumentBound* const bound = m_bound;
+    const CWriter* const output = m_output;
+    while (!boundPassed(bound, output, "GetText")) {
         // What the filter does not write of the units offered reads as NUL,
         // and so does the unit after them. Only the log reads further.
         // The units offered are 2 KiB, which the C library clears with
@@ -383,7 +380,7 @@ void CIFilterClient::readChunkText()
 
 void CIFilterClient::readChunkValue()
 {
-    if (boundPassed("GetValue")) return;
+    if (boundPassed(m_bound, m_output, "GetValue")) return;
     PROPVARIANT* value = nullptr;
     IFilter* const filter = m_filter;
     HRESULT result = E_FAIL;

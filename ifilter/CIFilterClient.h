@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
+#include "io/CWriter.h"
+#include "isolation/DocumentBound.h"
 #include "platform/Platform.h"
 #include "text/DString.h"
-
-class CWriter;
-class DDocumentBound;
 
 class CIFilterClient {
 public:
@@ -75,8 +74,13 @@ private:
     // the result is false.
     template <typename Call>
     bool guardedFilterCall(const char* callName, Call& call);
-    // Whether the document's bound has passed, before the call named.
-    bool boundPassed(const char* call);
+    // Whether the document's bound (null: none) has passed, before the call
+    // named, for output. Inline: it runs before every call, its arguments
+    // kept by the loops where the filter's calls cannot change them.
+    static bool boundPassed(DDocumentBound* bound, const CWriter* output, const char* call)
+    {
+        return bound != nullptr && bound->passed(output != nullptr ? output->total() : 0, call);
+    }
     void readChunkText();
     void deliverText(const WCHAR* units, int count);
     void readChunkValue();

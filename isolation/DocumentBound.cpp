@@ -18,7 +18,7 @@ void DDocumentBound::start(std::uint32_t timeLimitMs, std::uint64_t maxOutputByt
 void DDocumentBound::start(ULONGLONG started, std::uint32_t timeLimitMs, std::uint64_t maxOutputBytes)
 {
     m_started = started;
-    m_deadline = timeLimitMs != 0 ? started + timeLimitMs : noDeadline;
+    m_deadline.set(timeLimitMs != 0 ? started + timeLimitMs : noDeadline);
     m_outputLimit = maxOutputBytes == 0 || maxOutputBytes > static_cast<std::uint64_t>(INT64_MAX)
                         ? INT64_MAX
                         : static_cast<std::int64_t>(maxOutputBytes);
@@ -27,16 +27,16 @@ void DDocumentBound::start(ULONGLONG started, std::uint32_t timeLimitMs, std::ui
 
 void DDocumentBound::expire()
 {
-    const ULONGLONG now = GetTickCount64();
-    if (m_deadline != noDeadline && now < m_deadline) m_deadline = now;
+    m_deadline.bringForward();
 }
 
 std::uint32_t DDocumentBound::millisecondsLeft() const
 {
-    if (m_deadline == noDeadline) return 0;
+    const ULONGLONG deadline = m_deadline.at();
+    if (deadline == noDeadline) return 0;
     const ULONGLONG now = GetTickCount64();
-    if (now + 1 >= m_deadline) return 1;
-    const ULONGLONG left = m_deadline - now;
+    if (now + 1 >= deadline) return 1;
+    const ULONGLONG left = deadline - now;
     return left > INT32_MAX ? static_cast<std::uint32_t>(INT32_MAX) : static_cast<std::uint32_t>(left);
 }
 
@@ -44,8 +44,11 @@ bool DDocumentBound::stop(std::int64_t outputBytes, const char* call)
 {
     if (m_stopped) return true;
     m_stopped = true;
+    const bool output = outputBytes >= m_outputLimit;
+    // Every ask from now on comes here at once.
+    m_outputLimit = 0;
     DString80 line;
-    if (outputBytes >= m_outputLimit) {
+    if (output) {
         line.append("Document stopped at ");
         line.appendInt64(outputBytes >> 20);
         line.append(" MiB of output: its output limit");

@@ -4,16 +4,18 @@
 // the text so far, one log line and the outcome stopped. The converting
 // thread's current bound is there for whatever waits on the document's
 // behalf (a filter host, a thread the filter runs on): its deadline.
-// Times are those of GetTickCount64, the system's cheapest clock, in ms.
+// Times are those of GetTickCount64, the system's cheapest clock, in ms,
+// read as DDeadline reads it.
 #pragma once
 
 #include <cstdint>
 
+#include "isolation/Deadline.h"
 #include "platform/Platform.h"
 
 class DDocumentBound {
 public:
-    static constexpr ULONGLONG noDeadline = ~ULONGLONG(0);
+    static constexpr ULONGLONG noDeadline = DDeadline::none;
 
     // Without a bound until started.
     DDocumentBound() = default;
@@ -30,16 +32,17 @@ public:
     // in the call about to be made. Inline: it runs before every call.
     bool passed(std::int64_t outputBytes, const char* call)
     {
-        if (!m_stopped && outputBytes < m_outputLimit && GetTickCount64() < m_deadline) return false;
+        // A stopped bound has an output limit of 0.
+        if (outputBytes < m_outputLimit && !m_deadline.passed()) return false;
         return stop(outputBytes, call);
     }
     // The deadline is now: a host that holds to it says it has passed.
     void expire();
 
     bool stopped() const { return m_stopped; }
-    bool hasDeadline() const { return m_deadline != noDeadline; }
+    bool hasDeadline() const { return m_deadline.at() != noDeadline; }
     // The GetTickCount64 value the time bound ends at; noDeadline without one.
-    ULONGLONG deadline() const { return m_deadline; }
+    ULONGLONG deadline() const { return m_deadline.at(); }
     // Milliseconds until the deadline, at least 1 (a wait of 0 would mean
     // none); 0 without a deadline.
     std::uint32_t millisecondsLeft() const;
@@ -48,7 +51,7 @@ private:
     bool stop(std::int64_t outputBytes, const char* call);
 
     ULONGLONG m_started = 0;
-    ULONGLONG m_deadline = noDeadline;
+    DDeadline m_deadline;
     std::int64_t m_outputLimit = INT64_MAX;
     bool m_stopped = false;
 };

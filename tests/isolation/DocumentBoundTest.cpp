@@ -1,12 +1,14 @@
 // A document's bounds: what the environment gives (0 for none, a time of at
 // least the call timeout, values that are no numbers ignored and said so
-// once in the log), and the deadline others may ask for.
+// once in the log), the deadline others may ask for, and how often asking
+// reads the clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "isolation/Deadline.h"
 #include "isolation/DocumentBound.h"
 #include "isolation/FilterIsolation.h"
 #include "isolation/FilterIsolationSettings.h"
@@ -112,6 +114,49 @@ TEST(DocumentBound, DeadlineIsTheStartAndTheLimit)
     EXPECT_EQ(bound.millisecondsLeft(), 0u);
     bound.expire();
     EXPECT_FALSE(bound.passed(INT64_MAX - 1, "GetChunk"));
+}
+
+TEST(Deadline, NoneNeverPassesAndAPastOneAtTheFirstAsk)
+{
+    DDeadline deadline;
+    for (int ask = 0; ask < 1000; ++ask) ASSERT_FALSE(deadline.passed());
+    deadline.set(GetTickCount64() - 1);
+    EXPECT_TRUE(deadline.passed());
+    deadline.set(GetTickCount64() + 60000);
+    for (int ask = 0; ask < 1000; ++ask) ASSERT_FALSE(deadline.passed());
+    deadline.bringForward();
+    EXPECT_TRUE(deadline.passed());
+}
+
+// Quick asks read the clock every few asks: at most 16 asks late.
+TEST(Deadline, QuickAsksSeeItPassSixteenAsksLateAtMost)
+{
+    DDeadline deadline;
+    const ULONGLONG at = GetTickCount64() + 30;
+    deadline.set(at);
+    int late = 0;
+    while (!deadline.passed()) {
+        if (GetTickCount64() >= at) ++late;
+    }
+    EXPECT_LE(late, DDeadline::mostAsksPerRead);
+}
+
+// Asks a tick or more apart read the clock each time.
+TEST(Deadline, SlowAsksSeeItPassAtTheFirstAskAfter)
+{
+    DDeadline deadline;
+    const ULONGLONG at = GetTickCount64() + 100;
+    deadline.set(at);
+    for (;;) {
+        Sleep(20);
+        const bool due = GetTickCount64() >= at;
+        const bool passed = deadline.passed();
+        if (due) {
+            EXPECT_TRUE(passed);
+            break;
+        }
+        EXPECT_FALSE(passed);
+    }
 }
 
 TEST(DocumentBound, ScopesNest)
