@@ -88,8 +88,11 @@ CHostFilter::CHostFilter(FilterHostPool& pool, CFilterHost* host, ULONG initFlag
 
 CHostFilter::~CHostFilter()
 {
+    // A document stopped at its bound may leave its host reading ahead
+    // without end: the host is ended rather than drained.
     const DDocumentBound* bound = currentDocumentBound();
-    if (!m_broken && !m_stopped && bound != nullptr && bound->stopped()) m_stopped = true;
+    if (bound != nullptr && bound->stopped()) m_stopped = true;
+    // The read-ahead skipped may end with the host's own stop.
     if (!m_broken && !m_stopped && skipReadAhead("Release") && !m_stopped) {
         // The host released the filter after the loop's end by itself.
         if (!m_released) m_host->writer().begin(Kind::release);
