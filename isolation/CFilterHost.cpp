@@ -242,7 +242,10 @@ bool CFilterHost::takeReport(std::uint32_t kind, const unsigned char* payload, s
             failProtocol("a report that does not read");
             return false;
         }
-        what.append(name, count);
+        // A name as the guard gives it ("SIGSEGV"); the host's own bytes
+        // must not start lines of their own in the log.
+        for (std::uint32_t i = 0; i < count; ++i)
+            what.appendChar(name[i] >= 0x20 && name[i] < 0x7F ? name[i] : '?');
         m_faultName.assign(what.text());
     } else {
         std::uint64_t peak = 0;

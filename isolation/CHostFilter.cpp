@@ -56,7 +56,9 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     }
     std::int32_t result = E_FAIL;
     std::uint32_t present = 0;
-    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 || !reader.atEnd()) {
+    // A filter comes only with a load that succeeded: nobody would release another.
+    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 ||
+        (present == 1 && FAILED(result)) || !reader.atEnd()) {
         host->failProtocol("a loaded frame that does not read");
         host->logFailure("LoadIFilter");
         pool.giveBack(host);

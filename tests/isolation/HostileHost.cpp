@@ -10,6 +10,8 @@
 //                    payload there is; the host sends its few bytes and stops
 //   wrong-order      sends the initialized frame before the loaded frame
 //   extra-text       sends a text frame where the second chunk frame belongs
+//   forged-fault     reports a fault in the first GetChunk whose name holds
+//                    a line end and a line of the log's own, and ends
 //   exit-between     ends (code 6) when the load's answer is due
 //   exit-before-ready ends (code 9) instead of saying ready
 //   slow-release     waits a step before each released frame, as a
@@ -123,6 +125,16 @@ private:
             m_done = true;
             return CFilterHostServer::sendFrame(text.frame(), text.frameBytes()) &&
                    CFilterHostServer::sendFrame(frame, bytes);
+        }
+        if (kind == Kind::chunk && m_mode == "forged-fault") {
+            const char name[] = "SIGSEGV\r\nGetChunk crashed: SIGBUS";
+            host_protocol::CHostMessageWriter fault;
+            fault.begin(Kind::fault);
+            fault.putU32(static_cast<std::uint32_t>(host_protocol::Call::getChunk));
+            fault.putCounted(name, sizeof name - 1);
+            CFilterHostServer::sendFrame(fault.frame(), fault.frameBytes());
+            flushFrames();
+            std::_Exit(CFilterHostServer::endedAfterFault);
         }
         if (kind == Kind::loaded && m_mode == "exit-between") std::_Exit(6);
         if (kind == Kind::released && m_mode == "slow-release") {

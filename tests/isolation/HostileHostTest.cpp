@@ -170,6 +170,9 @@ const HostileCase hostileCases[] = {
     {"extra-text", twoChunks, "chunk text eop\ntext First.\n",
      "Filter host broke the protocol: a frame of kind 104 instead of 103 in GetChunk", OutcomeStatus::failed,
      "GetChunk"},
+    // The host's bytes in the name cannot start a line of the log's own.
+    {"forged-fault", twoChunks, "", "Filter host ended: SIGSEGV??GetChunk crashed: SIGBUS in GetChunk",
+     OutcomeStatus::crashed, "GetChunk"},
     {"exit-between", twoChunks, nullptr, "Filter host ended: exit code 6 in LoadIFilter",
      OutcomeStatus::crashed, "LoadIFilter"},
     {"exit-before-ready", twoChunks, nullptr, "Filter host could not be started: exit code 9 in LoadIFilter",
