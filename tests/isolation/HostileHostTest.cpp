@@ -18,23 +18,17 @@
 #include "converter/ScriptFilterInstalled.h"
 #include "diag/DocumentOutcome.h"
 #include "isolation/FilterIsolation.h"
-#include "plugin/CFileParserBase.h"
-#include "plugin/FilterFileParser.h"
-#include "plugin/PluginEntry.h"
-#include "support/FakeEngineStream.h"
 #include "support/HostProcesses.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/ViewedDocument.h"
 
 namespace {
 
 constexpr std::uint32_t timeoutMs = OSV_HOSTILE_TEST_TIMEOUT_MS;
 const std::string timeoutText = std::to_string(timeoutMs);
 
-struct Viewed {
-    bool opened = false;
-    std::string text;
-    DDocumentOutcome outcome;
+struct Viewed : ViewedDocument {
     std::vector<std::string> lines;
     std::chrono::milliseconds took{0};
 };
@@ -71,41 +65,16 @@ protected:
         configureFilterIsolation(settings);
     }
 
-    // One document through makeViewer, read to its end.
+    // One document through makeViewer, read to its end, with the log's lines.
     Viewed view(const std::string& name, const std::string& script)
     {
         const std::string path = m_folder.write(name, script);
-        FakeEngineStream stream(script);
-        stream.record().fileName = path.c_str();
-        ViewerRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.input = &stream.record();
-        request.outputFormat = 107;
         Viewed viewed;
         LogCapture log;
         const auto start = std::chrono::steady_clock::now();
-        void* handle = makeViewer(&request);
+        static_cast<ViewedDocument&>(viewed) = viewDocument(path);
         viewed.took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        viewed.opened = handle != nullptr;
-        if (handle == nullptr) {
-            viewed.outcome = FileParsers::declinedOutcome();
-        } else {
-            viewed.outcome = static_cast<FileParsers::CFilterFileParser*>(
-                                 static_cast<FileParsers::CFileParserBase*>(handle))
-                                 ->outcome();
-            for (;;) {
-                char buffer[4096];
-                BlockRecord block;
-                std::memset(&block, 0, sizeof block);
-                block.capacity = sizeof buffer;
-                block.buffer = buffer;
-                viewerRead(handle, &block);
-                if (block.count <= 0) break;
-                viewed.text.append(buffer, static_cast<std::size_t>(block.count));
-            }
-            viewerDestroy(handle);
-        }
         viewed.lines = log.messages();
         return viewed;
     }

@@ -20,12 +20,10 @@
 
 #include "converter/ScriptFilterInstalled.h"
 #include "isolation/FilterIsolation.h"
-#include "plugin/CFileParserBase.h"
-#include "plugin/PluginEntry.h"
-#include "support/FakeEngineStream.h"
 #include "support/HostProcesses.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/ViewedDocument.h"
 
 extern char** environ;
 
@@ -44,15 +42,7 @@ void isolate(const char* program, std::uint32_t documents)
 // Whether the document at path opens.
 bool opens(const std::string& path)
 {
-    FakeEngineStream stream("");
-    stream.record().fileName = path.c_str();
-    ViewerRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.input = &stream.record();
-    request.outputFormat = 107;
-    void* handle = makeViewer(&request);
-    if (handle != nullptr) viewerDestroy(handle);
-    return handle != nullptr;
+    return viewDocument(path).opened;
 }
 
 class HostileHostsPosix : public ::testing::Test {
