@@ -38,8 +38,9 @@ public:
     // it from outside (Windows). False when it cannot start; error says why.
     bool start(const char* program, std::uint64_t systemLimitBytes, std::string& error);
 
-    // For the host's end of the channel (HostChannel.h's attach): on Windows
-    // the event duplicated into it, 0 on Linux.
+    // For the host's end of the channel (HostChannel.h's attach): 0 on both
+    // systems now, whose channels need nothing beyond what the host
+    // inherits; the start frame keeps its field.
     std::uint64_t channelToken() const;
 
     // Writes every byte within timeoutMs in all; ended when the host is gone.
