@@ -224,8 +224,15 @@ bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
     }
     m_state = state;
     m_state->pid = pid;
-    // Unreaped, the child keeps its pid; an old kernel has no pidfds.
+    // Unreaped, the child keeps its pid; an old kernel has no pidfds, or
+    // cannot wait on them (5.3).
     m_state->pidfd = openPidfd(pid);
+    siginfo_t info;
+    if (m_state->pidfd >= 0 && waitForHost(*m_state, info, WEXITED | WNOHANG | WNOWAIT) != 0 &&
+        errno == EINVAL) {
+        close(m_state->pidfd);
+        m_state->pidfd = -1;
+    }
     return true;
 }
 
