@@ -62,8 +62,19 @@ const std::int32_t results[] = {S_OK,
                                 FILTER_E_LINK_UNAVAILABLE,
                                 FILTER_E_ACCESS,
                                 E_OUTOFMEMORY};
-const std::uint32_t valueTypes[] = {VT_EMPTY, VT_I4,    VT_UI8,  VT_BOOL, VT_FILETIME,      VT_LPWSTR,
-                                    VT_BSTR,  VT_LPSTR, VT_BLOB, VT_I2,   VT_VECTOR | VT_I4};
+const std::uint32_t valueTypes[] = {VT_EMPTY,
+                                    VT_I4,
+                                    VT_UI8,
+                                    VT_BOOL,
+                                    VT_FILETIME,
+                                    VT_LPWSTR,
+                                    VT_BSTR,
+                                    VT_LPSTR,
+                                    VT_BLOB,
+                                    VT_I2,
+                                    VT_VECTOR | VT_I4,
+                                    VT_VECTOR | VT_LPWSTR,
+                                    VT_VECTOR | VT_VARIANT};
 
 // The played host's moves when the library reads and nothing is pending.
 enum Move : std::uint8_t {
@@ -263,11 +274,23 @@ void CPlayedLink::queueFrame(Kind kind)
         if (!present) break;
         const std::uint32_t type = m_input.choose(valueTypes);
         m_writer.putU32(type);
-        if (type == VT_LPWSTR || type == VT_BSTR || type == VT_LPSTR) {
-            m_writer.putU32(m_input.byte() % 2);
-            putUnits(32);
-        } else if (type != VT_EMPTY && type != VT_BLOB) {
-            m_writer.putU64(m_input.number<std::uint64_t>());
+        // A vector: its count, then its items as a single value's (those
+        // of variants each with its type).
+        const bool vector = (type & VT_VECTOR) != 0;
+        const std::uint32_t items = vector ? m_input.byte() % 6 : 1;
+        if (vector) m_writer.putU32(items);
+        for (std::uint32_t i = 0; i < items; ++i) {
+            std::uint32_t base = type & ~VT_VECTOR;
+            if (base == VT_VARIANT) {
+                base = m_input.choose(valueTypes) & ~VT_VECTOR;
+                m_writer.putU32(base);
+            }
+            if (base == VT_LPWSTR || base == VT_BSTR || base == VT_LPSTR) {
+                m_writer.putU32(m_input.byte() % 2);
+                putUnits(32);
+            } else if (base != VT_EMPTY && base != VT_BLOB) {
+                m_writer.putU64(m_input.number<std::uint64_t>());
+            }
         }
         break;
     }
