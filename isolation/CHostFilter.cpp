@@ -40,6 +40,7 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
         host = pool.take("LoadIFilter", reused);
         if (host == nullptr) return E_FAIL;
         host->countDocument();
+        host->beginCall();
         host_protocol::CHostMessageWriter& writer = host->writer();
         writer.begin(Kind::load);
         writer.putU32(initFlags);
@@ -59,7 +60,9 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     }
     std::int32_t result = E_FAIL;
     std::uint32_t present = 0;
-    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 || !reader.atEnd()) {
+    // A filter comes only with a load that succeeded: nobody would release another.
+    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 ||
+        (present == 1 && FAILED(result)) || !reader.atEnd()) {
         host->failProtocol("a loaded frame that does not read");
         host->logFailure("LoadIFilter");
         pool.giveBack(host);
@@ -92,6 +95,7 @@ CHostFilter::~CHostFilter()
     // without end: the host is ended rather than drained.
     const DDocumentBound* bound = currentDocumentBound();
     if (bound != nullptr && bound->stopped()) m_stopped = true;
+    m_host->beginCall();
     // The read-ahead skipped may end with the host's own stop.
     if (!m_broken && !m_stopped && skipReadAhead("Release") && !m_stopped) {
         // The host released the filter after the loop's end by itself.
@@ -125,23 +129,33 @@ HRESULT CHostFilter::take(Kind kind, const char* call, CHostMessageReader& reade
     std::uint32_t got = 0, length = 0;
     const unsigned char* payload = nullptr;
     if (!m_host->receive(got, payload, length)) return fail(call);
-    if (got == static_cast<std::uint32_t>(Kind::stopped)) {
-        CHostMessageReader stopped(payload, length);
-        std::uint32_t notMade = 0;
-        if (!stopped.getU32(notMade) || host_protocol::callName(notMade) == nullptr || !stopped.atEnd())
-            return unreadable("stopped", call);
-        noteStopped();
-        return E_ABORT;
-    }
+    if (got == static_cast<std::uint32_t>(Kind::stopped))
+        return acceptStop(payload, length, call) ? E_ABORT : E_FAIL;
     return m_host->accept(kind, got, payload, length, reader) ? S_OK : fail(call);
 }
 
-void CHostFilter::noteStopped()
+bool CHostFilter::acceptStop(const unsigned char* payload, std::uint32_t length, const char* call)
 {
-    // At the document's deadline: the host reads no further, and the chunk
-    // loop stops before its next call, however the clocks' ticks fell.
+    CHostMessageReader stopped(payload, length);
+    std::uint32_t notMade = 0;
+    if (!stopped.getU32(notMade) || host_protocol::callName(notMade) == nullptr || !stopped.atEnd()) {
+        unreadable("stopped", call);
+        return false;
+    }
+    DDocumentBound* bound = currentDocumentBound();
+    if (bound == nullptr || !bound->deadlineReached()) {
+        m_host->failProtocol("a stopped frame before the document's deadline");
+        fail(call);
+        return false;
+    }
+    // The host reads no further; the chunk loop stops before its next call,
+    // however the ticks of the clock fell for each.
     m_stopped = true;
-    if (DDocumentBound* bound = currentDocumentBound()) bound->expire();
+    bound->expire();
+    m_textOpen = false;
+    m_valuePending = false;
+    m_readingAhead = false;
+    return true;
 }
 
 HRESULT CHostFilter::unreadable(const char* frame, const char* call)
@@ -173,10 +187,7 @@ bool CHostFilter::skipReadAhead(const char* call)
         }
         std::uint32_t claimed = 0;
         if (kind == static_cast<std::uint32_t>(Kind::stopped)) {
-            noteStopped();
-            m_textOpen = false;
-            m_valuePending = false;
-            m_readingAhead = false;
+            if (!acceptStop(payload, size, call)) return false;
         } else if (kind == static_cast<std::uint32_t>(Kind::text)) {
             if (FAILED(result)) {
                 m_textOpen = false;
@@ -211,6 +222,7 @@ HRESULT CHostFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC*
     // The host ran the Init of the load; no other can be answered.
     if (m_initialised || grfFlags != m_initFlags || cAttributes != 0) return E_UNEXPECTED;
     m_initialised = true;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
     if (!m_host->receive(Kind::initialized, reader)) return fail("Init");
     std::int32_t result = E_FAIL;
@@ -230,6 +242,7 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
     if (!m_initialised) return FILTER_E_ACCESS;
     // After the loop's end the host has released the filter: the end again.
     if (m_released) return m_chunksEnd;
+    m_host->beginCall();
     if (m_textOpen || m_valuePending) {
         // What the chunk before left unread; the host is on to this chunk.
         const bool ahead = m_readingAhead;
@@ -279,6 +292,7 @@ HRESULT CHostFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         return m_textEnd;
     }
     if (*pcwcBuffer != host_protocol::textPieceUnits) return E_INVALIDARG;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
     const HRESULT taken = take(Kind::text, "GetText", reader);
     if (taken != S_OK) return taken;
@@ -308,6 +322,7 @@ HRESULT CHostFilter::GetValue(PROPVARIANT** ppPropValue)
     if (!m_valuePending) return m_valueEnd;
     m_valuePending = false;
     m_valueEnd = FILTER_E_NO_MORE_VALUES;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
     const HRESULT taken = take(Kind::value, "GetValue", reader);
     if (taken != S_OK) return taken;

@@ -52,8 +52,10 @@ private:
     // A frame of the host's that does not read (named as "a <frame> frame"):
     // the host has failed, in call; E_FAIL.
     HRESULT unreadable(const char* frame, const char* call);
-    // The host stopped at the document's deadline.
-    void noteStopped();
+    // The host's stopped frame for call: true when it reads and the
+    // document's deadline has come (the host holds to it on the same
+    // clock); else the host has failed.
+    bool acceptStop(const unsigned char* payload, std::uint32_t length, const char* call);
     // Takes what the host read ahead for the chunk before and did not serve.
     bool skipReadAhead(const char* call);
 

@@ -30,6 +30,12 @@ void DDocumentBound::expire()
     m_deadline.bringForward();
 }
 
+bool DDocumentBound::deadlineReached() const
+{
+    const ULONGLONG tickMs = 20;
+    return hasDeadline() && GetTickCount64() + tickMs >= m_deadline.at();
+}
+
 std::uint32_t DDocumentBound::millisecondsLeft() const
 {
     const ULONGLONG deadline = m_deadline.at();

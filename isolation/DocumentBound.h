@@ -38,6 +38,9 @@ public:
     }
     // The deadline is now: a host that holds to it says it has passed.
     void expire();
+    // Whether the deadline has come, to within a tick of the clock (20 ms):
+    // a host may say it has, never before.
+    bool deadlineReached() const;
 
     bool stopped() const { return m_stopped; }
     bool hasDeadline() const { return m_deadline.at() != noDeadline; }
