@@ -77,6 +77,9 @@ private:
     // Ends the host and records why, once.
     void fail(const char* what, const char* detail);
     void failEnded();
+    // Ends the host as not started, for the reason its refusal gives.
+    void takeRefusal(const unsigned char* payload, std::uint32_t length);
+    void failWrongKind(std::uint32_t got, host_protocol::Kind expected);
     bool takeReport(std::uint32_t kind, const unsigned char* payload, std::uint32_t length);
     bool makeRoom(std::size_t bytes);
 

@@ -44,6 +44,8 @@ FilterIsolationSettings FilterIsolationSettings::fromEnvironment()
         << 20;
     settings.idleMs =
         static_cast<std::uint32_t>(numberSetting("OSV_FILTER_HOST_IDLE_MS", settings.idleMs, 0x7FFFFFFF));
+    const char* sandbox = value.getEnv("OSV_FILTER_HOST_SANDBOX");
+    settings.sandbox = sandbox == nullptr || std::strcmp(sandbox, "0") != 0;
     // Only a full path: the host is never searched for.
     DString256 program;
     const char* path = program.getEnv("OSV_TEST_FILTER_HOST");
