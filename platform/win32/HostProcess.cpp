@@ -2,15 +2,17 @@
 // handles it inherits (an explicit handle list), an event duplicated into
 // it that it sets after each write, so that reads here can wait with a
 // time bound; a job object of its own that kills it when its handle
-// closes and holds its memory limit; a restricted token where the system
-// gives one.
+// closes and holds its memory limit; the sandbox of HostSandbox.h, or
+// without it a restricted token where the system gives one.
 #include "platform/HostProcess.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "HostSandbox.h"
 #include "PipeWrite.h"
 #include "PlatformSurface.h"
 
@@ -23,6 +25,7 @@ struct DHostProcessState {
     std::uint64_t token = 0;
     bool ended = false;
     DWORD exitCode = 0;
+    std::unique_ptr<DHostSandbox> sandbox;
 };
 
 namespace {
@@ -95,7 +98,8 @@ DHostProcess::~DHostProcess()
     delete m_state;
 }
 
-bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, std::string& error)
+bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, bool sandboxed,
+                         std::string& error)
 {
     end(0);
     delete m_state;
@@ -117,6 +121,10 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         state.job = limitingJob(systemLimitBytes);
         ok = state.replyEvent != nullptr && state.job != nullptr;
         if (!ok) setError(error, "CreateJobObject");
+    }
+    if (ok && sandboxed) {
+        state.sandbox.reset(new DHostSandbox);
+        ok = state.sandbox->prepare(error) && state.sandbox->confine(state.job, error);
     }
     SIZE_T listBytes = 0;
     LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
@@ -146,25 +154,30 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         std::memset(&startup, 0, sizeof startup);
         startup.StartupInfo.cb = sizeof startup;
         startup.lpAttributeList = list;
-        const DWORD flags = CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
-        HANDLE token = restrictedToken();
-        ok =
-            token != nullptr && CreateProcessAsUserW(token, wideProgram.c_str(), line, nullptr, nullptr, TRUE,
-                                                     flags, nullptr, nullptr, &startup.StartupInfo, &created);
-        if (!ok) {
-            // Without a restricted token (the system gives none, or refuses
-            // it for this process) the host runs with the engine's own.
-            ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                &startup.StartupInfo, &created);
-        }
+        DWORD flags = CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
+        if (sandboxed) flags |= CREATE_UNICODE_ENVIRONMENT;
+        HANDLE token = sandboxed ? state.sandbox->token() : restrictedToken();
+        void* const environment = sandboxed ? state.sandbox->environment() : nullptr;
+        auto create = [&](HANDLE as) {
+            return as != nullptr
+                       ? CreateProcessAsUserW(as, wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags,
+                                              environment, nullptr, &startup.StartupInfo, &created)
+                       : CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, environment,
+                                        nullptr, &startup.StartupInfo, &created);
+        };
+        ok = token != nullptr && create(token);
+        // Without a restricted token (the system gives none, or refuses it
+        // for this process) a host outside the sandbox runs with the
+        // engine's own; a sandboxed one never does.
+        if (!ok && !sandboxed) ok = create(nullptr);
         // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR
         // that a later try does not; no other failure is tried again.
         for (int retry = 0; !ok && retry < 2 && GetLastError() == ERROR_INTERNAL_ERROR; ++retry) {
             Sleep(100);
-            ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                &startup.StartupInfo, &created);
+            ok = create(sandboxed ? token : nullptr);
         }
-        if (token != nullptr) CloseHandle(token);
+        // The sandbox owns its token.
+        if (!sandboxed && token != nullptr) CloseHandle(token);
         DeleteProcThreadAttributeList(list);
         if (!ok) {
             error = std::string(program) + ": error " + std::to_string(GetLastError());
@@ -197,7 +210,7 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         closeHandle(state.job);
         return false;
     }
-    m_state = new DHostProcessState(state);
+    m_state = new DHostProcessState(std::move(state));
     m_state->process = created.hProcess;
     m_state->token = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(eventInHost));
     return true;
@@ -262,6 +275,8 @@ void DHostProcess::end(std::uint32_t graceMs)
     closeHandle(m_state->process);
     closeHandle(m_state->replyEvent);
     closeHandle(m_state->job);
+    // The host has ended: nothing writes into its folder any more.
+    m_state->sandbox.reset();
 }
 
 std::string DHostProcess::describeEnd() const

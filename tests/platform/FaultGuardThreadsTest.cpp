@@ -63,7 +63,7 @@ TEST_P(ThreadEnds, PassThroughAGuardedCall)
     void* result = nullptr;
     ASSERT_EQ(pthread_join(thread, &result), 0);
     EXPECT_EQ(result, how == ThreadEnd::exit ? reinterpret_cast<void*>(42) : PTHREAD_CANCELED);
-    const ExpectedFault& fault = expectedFaults()[0];
+    const ExpectedFault fault = expectedFaults()[0];
     EXPECT_EQ(faultOf(fault.crash), fault.name);
 }
 

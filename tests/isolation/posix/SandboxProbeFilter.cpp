@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "FilterModule.h"
-#include "platform/CFilterObject.h"
+#include "support/ReportingFilter.h"
 
 extern char** environ;
 
@@ -222,46 +222,15 @@ std::string utf8Of(LPCWSTR path)
     return text;
 }
 
-class CSandboxProbeFilter final : public CFilterObject {
+class CSandboxProbeFilter final : public CReportingFilter {
 public:
     explicit CSandboxProbeFilter(std::string document) : m_document(std::move(document)) {}
 
-    HRESULT STDMETHODCALLTYPE Init(ULONG, ULONG, const FULLPROPSPEC*, ULONG* flags) override
-    {
-        if (flags != nullptr) *flags = 0;
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* chunk) override
-    {
-        if (m_chunked) return FILTER_E_END_OF_CHUNKS;
-        m_chunked = true;
-        const std::string report = probeAll(m_document);
-        m_report.assign(report.begin(), report.end());
-        std::memset(chunk, 0, sizeof *chunk);
-        chunk->idChunk = 1;
-        chunk->breakType = CHUNK_EOP;
-        chunk->flags = CHUNK_TEXT;
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetText(ULONG* count, WCHAR* buffer) override
-    {
-        if (m_given >= m_report.size()) return FILTER_E_NO_MORE_TEXT;
-        ULONG units = 0;
-        while (units < *count && m_given < m_report.size()) buffer[units++] = m_report[m_given++];
-        *count = units;
-        return S_OK;
-    }
-
-    HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT**) override { return FILTER_E_NO_VALUES; }
-    HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION, REFIID, void**) override { return E_NOTIMPL; }
+protected:
+    std::string report() override { return probeAll(m_document); }
 
 private:
     std::string m_document;
-    std::u16string m_report;
-    std::size_t m_given = 0;
-    bool m_chunked = false;
 };
 
 HRESULT createProbeFilter(LPCWSTR path, IFilter** filter)

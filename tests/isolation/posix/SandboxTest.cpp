@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PluginHarness.h"
+#include "SandboxProbeResults.h"
 #include "engine/OutputFormatCodes.h"
 #include "platform/Platform.h"
 #include "support/HostProcesses.h"
@@ -73,15 +73,7 @@ protected:
         const std::string text = convertDocument(document("a.probe"), "probe\n", OutputFormatCode::utf8);
         if (log != nullptr) *log = capture.messages();
         m_text = text;
-        std::map<std::string, std::string> results;
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const std::size_t equals = line.find('=');
-            if (equals != std::string::npos) results[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-        return results;
+        return probeResults(text);
     }
 
     ScratchFolder m_folder{"sandbox"};
