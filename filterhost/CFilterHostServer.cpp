@@ -67,6 +67,9 @@ bool CFilterHostServer::readRequest(std::uint32_t& kind)
 
 int CFilterHostServer::run()
 {
+    // The host never changes its signal mask: its calls into the filter
+    // need not read it each time.
+    GuardedCallsScope guardedCalls;
     std::uint32_t kind = 0;
     if (!readRequest(kind)) return endedNormally;
     if (kind != static_cast<std::uint32_t>(Kind::start) || !serveStart()) return badStart;

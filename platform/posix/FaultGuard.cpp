@@ -23,8 +23,11 @@ namespace {
 // The sanitizers must see the jump back (they intercept siglongjmp to mend
 // their view of the stack), so they get the C library's jump. Elsewhere the
 // compiler's own setjmp saves only the frame and stack pointers and the
-// resume address: entering a guard is three stores and the signal mask's
-// read, which the handler sets back on the fault path.
+// resume address: entering a guard is a few stores. The handler sets the
+// signal mask back on the fault path to the one at the outermost guard's
+// entry (or a GuardedCallsScope's start), read there: a system call costs
+// as much as a dozen small guarded calls, so inner guards take it from the
+// outer one.
 #ifdef OSV_SANITIZED_BUILD
 typedef sigjmp_buf JumpPoint;
 #define OSV_GUARD_SET(point) sigsetjmp(point, 0)
@@ -39,14 +42,16 @@ struct GuardFrame {
     JumpPoint jump;
     GuardFrame* outer;
     volatile sig_atomic_t signal;
-    // The mask at the guard's entry: the body may have changed it before it faulted.
-    sigset_t mask;
+    // The mask to set back after a fault: the body may have changed it.
+    const sigset_t* mask;
 };
 
 // Read in the signal handler: initial-exec, so that reading it never
 // allocates, also in a library loaded at run time.
 __attribute__((tls_model("initial-exec"))) thread_local GuardFrame* innermostFrame = nullptr;
 __attribute__((tls_model("initial-exec"))) thread_local bool threadPrepared = false;
+// The mask of the innermost GuardedCallsScope, null outside every scope.
+__attribute__((tls_model("initial-exec"))) thread_local const sigset_t* scopeMask = nullptr;
 
 const int guardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int guardedSignalCount = sizeof guardedSignals / sizeof guardedSignals[0];
@@ -94,7 +99,7 @@ void onFault(int signal, siginfo_t* info, void* context)
     }
     innermostFrame = frame->outer;
     frame->signal = signal;
-    pthread_sigmask(SIG_SETMASK, &frame->mask, nullptr);
+    pthread_sigmask(SIG_SETMASK, frame->mask, nullptr);
     OSV_GUARD_JUMP(frame->jump);
 }
 
@@ -204,7 +209,15 @@ int callInFrame(GuardedBody body, void* context)
     GuardFrame frame;
     frame.outer = innermostFrame;
     frame.signal = 0;
-    pthread_sigmask(SIG_SETMASK, nullptr, &frame.mask);
+    sigset_t entryMask;
+    if (frame.outer != nullptr) {
+        frame.mask = frame.outer->mask;
+    } else if (scopeMask != nullptr) {
+        frame.mask = scopeMask;
+    } else {
+        pthread_sigmask(SIG_SETMASK, nullptr, &entryMask);
+        frame.mask = &entryMask;
+    }
     if (OSV_GUARD_SET(frame.jump) != 0) return frame.signal;
     innermostFrame = &frame;
     try {
@@ -239,6 +252,19 @@ void setName(GuardedFault& fault, const char* name)
 }
 
 }  // namespace
+
+GuardedCallsScope::GuardedCallsScope() : m_outer(scopeMask)
+{
+    static_assert(sizeof m_mask >= sizeof(sigset_t), "room for the mask");
+    sigset_t* const mask = reinterpret_cast<sigset_t*>(m_mask);
+    pthread_sigmask(SIG_SETMASK, nullptr, mask);
+    scopeMask = mask;
+}
+
+GuardedCallsScope::~GuardedCallsScope()
+{
+    scopeMask = static_cast<const sigset_t*>(m_outer);
+}
 
 bool runGuarded(GuardedBody body, void* context, GuardedFault& fault)
 {

@@ -1,5 +1,6 @@
 // Linux: after a fault the thread's signal mask is the one it had when the
-// guarded call began, whatever the call changed before it faulted.
+// outermost guarded call (or a GuardedCallsScope) began, whatever the call
+// changed before it faulted.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,25 +24,60 @@ void setBlocked(int signal, bool block)
     pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &one, nullptr);
 }
 
-class FaultGuardMask : public ::testing::TestWithParam<bool> {};
+// Where the faulting guard runs: alone, inside a GuardedCallsScope, or
+// inside another guard; and whether SIGUSR1 is blocked when it begins.
+enum class Outside { nothing, scope, guard };
 
-TEST_P(FaultGuardMask, IsTheOneAtTheGuardsEntryAfterAFault)
+struct MaskCase {
+    const char* label;
+    Outside outside;
+    bool blockedAtEntry;
+};
+
+const MaskCase maskCases[] = {
+    {"Unblocked", Outside::nothing, false},     {"Blocked", Outside::nothing, true},
+    {"ScopeUnblocked", Outside::scope, false},  {"ScopeBlocked", Outside::scope, true},
+    {"NestedUnblocked", Outside::guard, false}, {"NestedBlocked", Outside::guard, true},
+};
+
+// The guarded call changes the mask, then faults.
+bool faultAfterChangingTheMask(bool blockedAtEntry)
 {
-    const bool blockedAtEntry = GetParam();
-    setBlocked(SIGUSR1, blockedAtEntry);
     GuardedFault fault;
     auto body = [blockedAtEntry] {
         setBlocked(SIGUSR1, !blockedAtEntry);
         crashAsScripted({CrashKind::nullWrite, 0});
     };
-    EXPECT_FALSE(runGuarded(body, fault));
-    EXPECT_EQ(blocked(SIGUSR1), blockedAtEntry);
+    return runGuarded(body, fault);
+}
+
+class FaultGuardMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(FaultGuardMask, IsTheOneAtTheOutermostEntryAfterAFault)
+{
+    const MaskCase& mask = GetParam();
+    setBlocked(SIGUSR1, mask.blockedAtEntry);
+    bool returned = true;
+    if (mask.outside == Outside::guard) {
+        GuardedFault outer;
+        auto inner = [&] {
+            returned = faultAfterChangingTheMask(mask.blockedAtEntry);
+            // What the inner guard set back, seen inside the outer one.
+            if (blocked(SIGUSR1) != mask.blockedAtEntry) returned = true;
+        };
+        EXPECT_TRUE(runGuarded(inner, outer));
+    } else if (mask.outside == Outside::scope) {
+        GuardedCallsScope scope;
+        returned = faultAfterChangingTheMask(mask.blockedAtEntry);
+    } else {
+        returned = faultAfterChangingTheMask(mask.blockedAtEntry);
+    }
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(blocked(SIGUSR1), mask.blockedAtEntry);
     setBlocked(SIGUSR1, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FaultGuardMask, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Blocked" : "Unblocked";
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, FaultGuardMask, ::testing::ValuesIn(maskCases),
+                         [](const ::testing::TestParamInfo<MaskCase>& info) { return info.param.label; });
 
 }  // namespace
