@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/HostRecords.h"
+#include "filters/ScriptCrash.h"
 #include "host/PluginLibrary.h"
 #include "support/ScratchFolder.h"
 
@@ -57,8 +58,7 @@ TEST(PluginUnloadDeathTest, AFaultAfterUnloadReachesTheHandlerInstalledBefore)
             }
             // Gone for good: nothing keeps it loaded.
             if (dlopen(OSV_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD) != nullptr) _exit(5);
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
+            crashAsScripted({CrashKind::nullWrite, 0});
             _exit(6);
         },
         ::testing::ExitedWithCode(42), "");
