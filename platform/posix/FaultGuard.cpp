@@ -204,7 +204,9 @@ inline void prepareThread()
 // Only this frame's setjmp point is jumped to; nothing in it lives across
 // the jump but the frame, which the handler writes through its address.
 // 0 when body returned, the signal when it faulted, -1 for a C++ exception.
-int callInFrame(GuardedBody body, void* context)
+// A forced unwind carries no C++ object, which the undefined-behaviour
+// checker takes for a reference bound to null where it is caught.
+__attribute__((no_sanitize("undefined"))) int callInFrame(GuardedBody body, void* context)
 {
     GuardFrame frame;
     frame.outer = innermostFrame;
