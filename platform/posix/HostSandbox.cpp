@@ -132,6 +132,17 @@ const int signallingCalls[] = {SCMP_SYS(kill), SCMP_SYS(tkill), SCMP_SYS(tgkill)
 // The kernel reads the request as 32 bits: so does the comparison.
 const unsigned long terminalRequests[] = {TIOCSTI, TIOCLINUX};
 
+// A comparison of argument index: for SCMP_CMP_MASKED_EQ, (argument & a) == b.
+scmp_arg_cmp compare(unsigned int index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0)
+{
+    scmp_arg_cmp comparison;
+    comparison.arg = index;
+    comparison.op = op;
+    comparison.datum_a = a;
+    comparison.datum_b = b;
+    return comparison;
+}
+
 bool addRules(scmp_filter_ctx filter, std::string& error)
 {
     const std::uint32_t deny = SCMP_ACT_ERRNO(EPERM);
@@ -145,19 +156,19 @@ bool addRules(scmp_filter_ctx filter, std::string& error)
     if (result == 0) result = seccomp_rule_add(filter, deny, SCMP_SYS(ptrace), 0);
     if (result == 0)
         result = seccomp_rule_add(filter, deny, SCMP_SYS(clone), 1,
-                                  SCMP_A0(SCMP_CMP_MASKED_EQ, static_cast<scmp_datum_t>(CLONE_THREAD), 0));
+                                  compare(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
 #endif
     // Its arguments are in memory, out of the filter's sight: the C library
     // falls back to clone.
     if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
     const scmp_datum_t self = static_cast<scmp_datum_t>(getpid());
     for (const int call : signallingCalls) {
-        if (result == 0) result = seccomp_rule_add(filter, deny, call, 1, SCMP_A0(SCMP_CMP_NE, self));
+        if (result == 0) result = seccomp_rule_add(filter, deny, call, 1, compare(0, SCMP_CMP_NE, self));
     }
     for (const unsigned long request : terminalRequests) {
         if (result == 0)
             result = seccomp_rule_add(filter, deny, SCMP_SYS(ioctl), 1,
-                                      SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, request));
+                                      compare(1, SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, request));
     }
     if (result != 0) error = failure("seccomp_rule_add", -result);
     return result == 0;
