@@ -39,7 +39,7 @@ private:
     std::int64_t m_delivered = 0;
 };
 
-enum class Script { ascii, german, dense, cyrillic, cjk };
+enum class Script { ascii, mixed, german, dense, cyrillic, cjk };
 
 // Words of each script, UTF-8.
 std::vector<std::string> wordsOf(Script script)
@@ -48,6 +48,39 @@ std::vector<std::string> wordsOf(Script script)
     case Script::ascii:
         return {"the",     "of",     "and",    "to",        "in",    "report",
                 "meeting", "garden", "budget", "committee", "season"};
+    case Script::mixed:
+        // The words of the throughput bench's mixed paragraphs, but its
+        // emoji: runs of units hold no pairs.
+        return {"Paragraph",
+                "12:",
+                "the",
+                "caf\xC3\xA9",
+                "on",
+                "Rue",
+                "L\xC3\xA9pine,",
+                "\"roses",
+                "&",
+                "tulips\"",
+                "<",
+                "100",
+                "%",
+                ">",
+                "8,",
+                "\xE6\x97\xA5\xE6\x9C\xAC.",
+                "A",
+                "second",
+                "line",
+                "of",
+                "plain",
+                "words",
+                "that",
+                "most",
+                "documents",
+                "are",
+                "made",
+                "of,",
+                "nothing",
+                "more."};
     case Script::german:
         return {"der",
                 "die",
@@ -155,7 +188,7 @@ struct Text {
 
 const Text& textFor(Script script)
 {
-    static Text texts[5];
+    static Text texts[6];
     Text& text = texts[static_cast<int>(script)];
     if (text.bytes.empty()) {
         text.bytes = textOf(script);
@@ -209,11 +242,8 @@ void singleChars(benchmark::State& state, Script script)
 const struct {
     const char* name;
     Script script;
-} scripts[] = {{"ascii", Script::ascii},
-               {"german", Script::german},
-               {"dense", Script::dense},
-               {"cyrillic", Script::cyrillic},
-               {"cjk", Script::cjk}};
+} scripts[] = {{"ascii", Script::ascii}, {"mixed", Script::mixed},       {"german", Script::german},
+               {"dense", Script::dense}, {"cyrillic", Script::cyrillic}, {"cjk", Script::cjk}};
 
 // Every writer and way in over every script, named writer/way/script.
 bool registerAll()
