@@ -34,11 +34,29 @@ constexpr std::array<std::uint64_t, shortReferences> makeShortReferenceWords()
     return words;
 }
 
+constexpr std::array<std::uint64_t, entityCharacters> makeMarkupEntityWords()
+{
+    std::array<std::uint64_t, entityCharacters> words{};
+    const struct {
+        char c;
+        const char* entity;
+    } entities[] = {{'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}};
+    for (const auto& e : entities) {
+        std::uint64_t word = 0;
+        int length = 0;
+        for (; e.entity[length] != 0; ++length)
+            word |= std::uint64_t(static_cast<unsigned char>(e.entity[length])) << (8 * length);
+        words[static_cast<unsigned char>(e.c)] = word | std::uint64_t(length) << 56;
+    }
+    return words;
+}
+
 }  // namespace
 
 // Constant expressions: the tables are in the image, built by the compiler.
 const std::array<std::uint32_t, 10000> decimalGroups = makeDecimalGroups();
 const std::array<std::uint64_t, shortReferences> shortReferenceWords = makeShortReferenceWords();
+const std::array<std::uint64_t, entityCharacters> markupEntityWords = makeMarkupEntityWords();
 
 char* putLongDecimal(char* out, std::uint32_t value)
 {

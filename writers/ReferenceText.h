@@ -95,23 +95,21 @@ extern const std::array<std::uint64_t, shortReferences> shortReferenceWords;
     return out + 4;
 }
 
-// "&quot;", "&amp;", "&lt;" or "&gt;" for those four characters; null
-// for any other.
+// The entities of the markup characters, all below U+0040, indexed by the
+// character: the entity padded to a word, the last byte its length (0 for
+// a character without one).
+constexpr std::uint32_t entityCharacters = 64;
+extern const std::array<std::uint64_t, entityCharacters> markupEntityWords;
+
+// "&quot;", "&amp;", "&lt;" or "&gt;" for those four characters, one load
+// and one store, without a branch on which; null for any other.
 [[gnu::always_inline]] inline char* putMarkupEntity(char* out, std::uint32_t c)
 {
-    // Each padded to a word: one store.
-    static const char entities[4][8] = {"&quot;", "&amp;", "&lt;", "&gt;"};
-    int which = 0;
-    switch (c) {
-    case '"': which = 0; break;
-    case '&': which = 1; break;
-    case '<': which = 2; break;
-    case '>': which = 3; break;
-    default: return nullptr;
-    }
-    std::memcpy(out, entities[which], 8);
-    static const int lengths[4] = {6, 5, 4, 4};
-    return out + lengths[which];
+    if (c >= entityCharacters) return nullptr;
+    const std::uint64_t word = markupEntityWords[c];
+    if (word == 0) return nullptr;
+    std::memcpy(out, &word, sizeof word);
+    return out + (word >> 56);
 }
 
 // The character a reference in HTML stands for: a surrogate or a

@@ -44,9 +44,11 @@ public:
             if (member(c)) (c < 64 ? m_low : m_high) |= std::uint64_t(1) << (c & 63);
         }
     }
+    // Without a branch on which half: text mixes them.
     constexpr bool has(std::uint32_t c) const
     {
-        return c < 64 ? (m_low >> c) & 1 : c < 128 && ((m_high >> (c & 63)) & 1);
+        const std::uint64_t half = c < 64 ? m_low : m_high;
+        return ((half >> (c & 63)) & (c < 128)) != 0;
     }
 
 private:
