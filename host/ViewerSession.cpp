@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+ViewerSession::ViewerSession(const PluginLibrary& plugin)
+    : m_plugin(plugin),
+      m_viewer(plugin.info()),
+      m_logScope(plugin.outcomeFunction() == nullptr ? &m_log : nullptr)
+{
+}
+
 ViewerSession::~ViewerSession()
 {
+    // Destroyed while its lines still count as the document's.
     if (m_handle != nullptr) m_viewer.destroyFn(m_handle);
 }
 
@@ -14,7 +22,19 @@ bool ViewerSession::open(const InputStreamRecord& input, std::int32_t outputForm
     request.input = &input;
     request.outputFormat = outputFormat;
     m_handle = m_viewer.makeViewerFn(&request);
-    return m_handle != nullptr;
+    const bool opened = m_handle != nullptr;
+    const DocumentOutcomeFunction outcome = m_plugin.outcomeFunction();
+    if (outcome != nullptr) {
+        // For a null handle the thread's last decline, which is this one:
+        // asked before this thread opens anything else.
+        DocumentOutcomeRecord record;
+        std::memset(&record, 0, sizeof record);
+        m_verdict = verdictOf(outcome(m_handle, &record, sizeof record), record);
+    } else {
+        m_verdict.status = m_log.status(opened);
+        m_verdict.reason = m_log.explanation(opened);
+    }
+    return opened;
 }
 
 bool ViewerSession::readAll(const BlockSink& sink)

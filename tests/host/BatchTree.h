@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace batchtree {
 
 inline constexpr int exitSomeFailed = 7;
+inline constexpr int exitBadArguments = 2;
 
 inline const char titleScript[] =
     "chunk value none propid=2 guid=f29f85e0-4ff9-1068-ab91-08002b27b3d9\n"
@@ -124,19 +125,28 @@ protected:
         return lines;
     }
 
-    // What became of each file of the tree: status and log line.
+    // What became of each file of the tree: status and the library's reason.
     std::map<std::string, std::pair<std::string, std::string>> expectedStatuses() const
     {
         std::map<std::string, std::pair<std::string, std::string>> expected;
         const std::string converted = "converted";
         for (const TreeFile& file : treeFiles) expected[file.path] = {converted, ""};
-        const std::string unregistered = "Open returned REGDB_E_CLASSNOTREG(0x80040154) ";
-        expected["data/blob.bin"] = {"no_filter", unregistered + source("data/blob.bin")};
-        if (!hasPlainTextFilter()) expected["notes.txt"] = {"no_filter", unregistered + source("notes.txt")};
+        const std::string unregistered = "Open returned REGDB_E_CLASSNOTREG(0x80040154)";
+        expected["data/blob.bin"] = {"no_filter", unregistered};
+        if (!hasPlainTextFilter()) expected["notes.txt"] = {"no_filter", unregistered};
         expected["crash/crash.cks"] = {"crashed", "GetChunk crashed: " + nullWriteFault()};
-        expected["bad.cks"] = {"failed",
-                               "Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c) " + source("bad.cks")};
+        expected["bad.cks"] = {"failed", "Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c)"};
         return expected;
+    }
+
+    // The output a document of the tree leaves: none, its final name, or
+    // its partial text.
+    static std::string outputOf(const std::string& path, const std::string& status, const char* extension)
+    {
+        if (status == "converted") return path + extension;
+        if (status == "crashed" || status == "timed_out" || status == "stopped")
+            return path + extension + ".partial";
+        return "";
     }
 
     ScratchFolder m_folder;

@@ -1,0 +1,65 @@
+// A folder of the batch's input, open, and its entries as they are: nothing
+// is followed, so a symbolic link (a junction or any reparse point on
+// Windows) is an entry of its own, never the file or folder it names.
+// Implemented for each system in host/posix and host/win32.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/FolderIdentity.h"
+
+enum class EntryKind {
+    file,
+    folder,
+    // Links, junctions, devices, pipes and sockets: left out.
+    other,
+    // Could not be looked at; the entry's reason says why.
+    unreadable
+};
+
+struct FolderEntry {
+    std::string name;  // UTF-8
+    EntryKind kind = EntryKind::other;
+    // For files: the size, and the last write in the system's units (only
+    // compared with other times of the same system).
+    std::uint64_t size = 0;
+    std::int64_t lastWrite = 0;
+    std::string reason;
+};
+
+class InputFolder {
+public:
+    InputFolder() = default;
+    ~InputFolder();
+    InputFolder(InputFolder&& other) noexcept;
+    InputFolder& operator=(InputFolder&& other) noexcept;
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+
+    // path: UTF-8, links in it followed (the user named it). False with a
+    // one-line reason when it is no folder that can be read.
+    bool openRoot(const std::string& path, std::string& reason);
+    // The sub-folder name of parent, never through a link: false with an
+    // empty reason when name is a link (made one since it was listed).
+    // Safe while other threads use parent.
+    bool openChild(const InputFolder& parent, const std::string& name, std::string& reason);
+
+    // Every entry but "." and "..", in the system's order. Safe from
+    // several threads at once.
+    bool list(std::vector<FolderEntry>& entries, std::string& reason) const;
+    const FolderIdentity& identity() const { return m_identity; }
+    // The root's path as given, joined with the names below it.
+    const std::string& path() const { return m_path; }
+    // path() joined with name.
+    std::string pathOf(const std::string& name) const;
+
+private:
+    void close();
+
+    // A descriptor on Linux, a handle on Windows.
+    std::intptr_t m_handle = -1;
+    FolderIdentity m_identity;
+    std::string m_path;
+};

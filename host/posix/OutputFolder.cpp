@@ -1,0 +1,174 @@
+#include "host/OutputFolder.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "host/posix/SystemErrors.h"
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Tries with fresh names when a name is taken (by chance or by someone).
+constexpr int creationAttempts = 8;
+
+bool openFolder(int at, const char* name, int flags, std::intptr_t& handle, FolderIdentity& identity,
+                std::string& reason)
+{
+    const int fd = openat(at, name, flags);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        reason = reasonOfErrno(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    handle = fd;
+    identity.volume = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+void OutputFile::discard()
+{
+    if (m_handle >= 0) close(static_cast<int>(m_handle));
+    m_handle = -1;
+    if (m_folder != nullptr) unlinkat(static_cast<int>(m_folder->m_handle), m_name.c_str(), 0);
+    m_folder = nullptr;
+}
+
+bool OutputFile::write(const char* data, std::size_t count, std::string& reason)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(static_cast<int>(m_handle), data, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            reason = reasonOfErrno(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool OutputFile::commit(const std::string& name, std::string& reason)
+{
+    const int fd = static_cast<int>(m_handle);
+    m_handle = -1;
+    // A file system that writes late may say only now that it could not.
+    const int folder = static_cast<int>(m_folder->m_handle);
+    if (close(fd) != 0 || renameat(folder, m_name.c_str(), folder, name.c_str()) != 0) {
+        reason = reasonOfErrno(errno);
+        discard();
+        return false;
+    }
+    m_folder = nullptr;
+    return true;
+}
+
+OutputFolder::~OutputFolder()
+{
+    close();
+}
+
+OutputFolder::OutputFolder(OutputFolder&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = other.m_handle;
+        m_identity = other.m_identity;
+        m_path = std::move(other.m_path);
+        other.m_handle = -1;
+    }
+    return *this;
+}
+
+void OutputFolder::close()
+{
+    if (m_handle >= 0) ::close(static_cast<int>(m_handle));
+    m_handle = -1;
+}
+
+std::string OutputFolder::pathOf(const std::string& name) const
+{
+    return (std::filesystem::path(m_path) / name).string();
+}
+
+bool OutputFolder::openRoot(const std::string& path, std::string& reason)
+{
+    close();
+    if (!openFolder(AT_FDCWD, path.c_str(), folderFlags, m_handle, m_identity, reason)) return false;
+    m_path = path;
+    return true;
+}
+
+bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make, std::string& reason)
+{
+    close();
+    const int at = static_cast<int>(parent.m_handle);
+    // mkdirat never follows a link at the name: it fails with EEXIST, and
+    // the open after it refuses the link.
+    if (make && mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        reason = reasonOfErrno(errno);
+        return false;
+    }
+    if (!openFolder(at, name.c_str(), folderFlags | O_NOFOLLOW, m_handle, m_identity, reason)) return false;
+    m_path = parent.pathOf(name);
+    return true;
+}
+
+bool OutputFolder::create(const std::string& finalName, OutputFile& file, std::string& reason) const
+{
+    file.discard();
+    for (int attempt = 0; attempt < creationAttempts; ++attempt) {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            reason = reasonOfErrno(errno);
+            return false;
+        }
+        const std::string name = temporaryOutputName(finalName, random);
+        const int fd = openat(static_cast<int>(m_handle), name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.m_folder = this;
+            file.m_handle = fd;
+            file.m_name = name;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    reason = reasonOfErrno(errno);
+    return false;
+}
+
+bool OutputFolder::fileStamp(const std::string& name, std::int64_t& lastWrite, std::uint64_t& size) const
+{
+    struct stat status;
+    if (fstatat(static_cast<int>(m_handle), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+        return false;
+    lastWrite = lastWriteOf(status);
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+bool OutputFolder::remove(const std::string& name) const
+{
+    return unlinkat(static_cast<int>(m_handle), name.c_str(), 0) == 0 || errno == ENOENT;
+}
