@@ -72,10 +72,12 @@ bool InputFolder::openChild(const InputFolder& parent, const std::string& name, 
 {
     close();
     // O_NOFOLLOW: a link in the name's place fails (ELOOP) instead of being entered.
-    const int fd = openat(static_cast<int>(parent.m_handle), name.c_str(), folderFlags | O_NOFOLLOW);
+    const int at = static_cast<int>(parent.m_handle);
+    const int fd = openat(at, name.c_str(), folderFlags | O_NOFOLLOW);
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
-        reason = errno == ELOOP ? std::string() : reasonOfErrno(errno);
+        const int error = errno;
+        reason = isLinkAfter(error, at, name.c_str()) ? std::string() : reasonOfErrno(error);
         if (fd >= 0) ::close(fd);
         return false;
     }

@@ -22,7 +22,8 @@ bool openFolder(int at, const char* name, int flags, std::intptr_t& handle, Fold
     const int fd = openat(at, name, flags);
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
-        reason = reasonOfErrno(errno);
+        const int error = errno;
+        reason = (flags & O_NOFOLLOW) != 0 && isLinkAfter(error, at, name) ? "a symbolic link" : reasonOfErrno(error);
         if (fd >= 0) close(fd);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "host/posix/SystemErrors.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -23,6 +24,13 @@ std::string reasonOfErrno(int error)
     case ENFILE: return "too many open files";
     default: return std::strerror(error);
     }
+}
+
+bool isLinkAfter(int error, int at, const char* name)
+{
+    struct stat status;
+    return (error == ELOOP || error == ENOTDIR) && fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(status.st_mode);
 }
 
 std::int64_t lastWriteOf(const struct stat& status)

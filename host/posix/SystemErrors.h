@@ -5,6 +5,9 @@
 #include <string>
 
 std::string reasonOfErrno(int error);
+// Whether name in the folder at is a symbolic link, after an open with
+// O_NOFOLLOW | O_DIRECTORY failed with error (ELOOP, or ENOTDIR).
+bool isLinkAfter(int error, int at, const char* name);
 // Last write of a stat result in 100 ns units since 1970.
 struct stat;
 std::int64_t lastWriteOf(const struct stat& status);
