@@ -1,5 +1,7 @@
 #include "host/OutputFolder.h"
 
+#include <windows.h>
+// After windows.h, whose types it uses.
 #include <bcrypt.h>
 
 #include "host/win32/SystemErrors.h"
