@@ -220,7 +220,8 @@ DocumentOutcome BatchRun::convert(const TreeDocument& document, OutputPlace& pla
         const bool opened = session.open(input.record(), m_options.outputFormat);
         outcome.status = session.verdict().status;
         outcome.logLine = session.verdict().reason;
-        if (opened && !writeOutput(session, document, place, outcome)) outcome.status = DocumentStatus::failed;
+        if (opened && !writeOutput(session, document, place, outcome))
+            outcome.status = DocumentStatus::failed;
     }
     if (outcome.status == DocumentStatus::failed && outcome.error.empty() && outcome.logLine.empty())
         outcome.error = "the plug-in declined the document";

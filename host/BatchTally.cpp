@@ -7,10 +7,9 @@
 namespace {
 
 // Statuses in the order the texts give them.
-constexpr DocumentStatus shownStatuses[] = {DocumentStatus::converted, DocumentStatus::noFilter,
-                                            DocumentStatus::failed,    DocumentStatus::stopped,
-                                            DocumentStatus::crashed,   DocumentStatus::timedOut,
-                                            DocumentStatus::skipped};
+constexpr DocumentStatus shownStatuses[] = {
+    DocumentStatus::converted, DocumentStatus::noFilter, DocumentStatus::failed, DocumentStatus::stopped,
+    DocumentStatus::crashed,   DocumentStatus::timedOut, DocumentStatus::skipped};
 
 std::string formatted(const char* format, double value)
 {
@@ -64,7 +63,8 @@ void BatchTally::add(const DocumentOutcome& outcome)
     m_doneBytes += outcome.inputBytes;
     const std::size_t counted = ++m_counts[static_cast<int>(outcome.status)];
     const bool explained = outcome.status != DocumentStatus::converted &&
-                           outcome.status != DocumentStatus::noFilter && outcome.status != DocumentStatus::skipped;
+                           outcome.status != DocumentStatus::noFilter &&
+                           outcome.status != DocumentStatus::skipped;
     if (!explained || counted > listedReasons) return;
     const std::string& why = !outcome.error.empty() ? outcome.error : outcome.logLine;
     // Paths and reasons come from documents and their filters.

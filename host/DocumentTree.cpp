@@ -71,7 +71,8 @@ bool DocumentTree::walkFolder(const InputFolder& folder, const std::string& rela
             document.source = folder.pathOf(entry.name);
             document.size = entry.size;
             document.lastWrite = entry.lastWrite;
-            if (entry.kind == EntryKind::unreadable) document.failure = "cannot read the file: " + entry.reason;
+            if (entry.kind == EntryKind::unreadable)
+                document.failure = "cannot read the file: " + entry.reason;
             going = visit(document);
         }
     }

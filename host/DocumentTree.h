@@ -47,8 +47,8 @@ public:
     bool walk(const Visitor& visit) const;
 
 private:
-    bool walkFolder(const InputFolder& folder, const std::string& relative, std::vector<FolderIdentity>& above,
-                    const Visitor& visit) const;
+    bool walkFolder(const InputFolder& folder, const std::string& relative,
+                    std::vector<FolderIdentity>& above, const Visitor& visit) const;
     bool isExcluded(const FolderIdentity& folder, const std::vector<FolderIdentity>& above) const;
 
     InputFolder m_root;

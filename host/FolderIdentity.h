@@ -8,6 +8,9 @@ struct FolderIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
 
-    bool operator==(const FolderIdentity& other) const { return volume == other.volume && file == other.file; }
+    bool operator==(const FolderIdentity& other) const
+    {
+        return volume == other.volume && file == other.file;
+    }
     bool operator!=(const FolderIdentity& other) const { return !(*this == other); }
 };

@@ -8,7 +8,8 @@ std::string temporaryOutputName(const std::string& finalName, std::uint64_t rand
     constexpr std::size_t longestKept = 200;
     std::size_t kept = finalName.size() < longestKept ? finalName.size() : longestKept;
     // Not inside a UTF-8 character.
-    while (kept > 0 && kept < finalName.size() && (static_cast<unsigned char>(finalName[kept]) & 0xC0) == 0x80)
+    while (kept > 0 && kept < finalName.size() &&
+           (static_cast<unsigned char>(finalName[kept]) & 0xC0) == 0x80)
         --kept;
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));

@@ -120,8 +120,9 @@ int main()
     // An older library tells how a document went only in its debug log.
     const bool readsLog = plugin.outcomeFunction() == nullptr;
     if (readsLog)
-        warn(pluginPath + " has no osvDocumentOutcome (an older plug-in library): the statuses come from "
-                          "its debug log");
+        warn(pluginPath +
+             " has no osvDocumentOutcome (an older plug-in library): the statuses come from "
+             "its debug log");
     if (options.log) echoLogLines(&standardError());
     if (readsLog || options.log) plugin.setDebugLog(&takeLogLine);
     const int status = options.batch.empty() ? convert(options, plugin, input)

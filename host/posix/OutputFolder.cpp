@@ -23,7 +23,8 @@ bool openFolder(int at, const char* name, int flags, std::intptr_t& handle, Fold
     struct stat status;
     if (fd < 0 || fstat(fd, &status) != 0) {
         const int error = errno;
-        reason = (flags & O_NOFOLLOW) != 0 && isLinkAfter(error, at, name) ? "a symbolic link" : reasonOfErrno(error);
+        reason = (flags & O_NOFOLLOW) != 0 && isLinkAfter(error, at, name) ? "a symbolic link"
+                                                                           : reasonOfErrno(error);
         if (fd >= 0) close(fd);
         return false;
     }
@@ -119,7 +120,8 @@ bool OutputFolder::openRoot(const std::string& path, std::string& reason)
     return true;
 }
 
-bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make, std::string& reason)
+bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make,
+                             std::string& reason)
 {
     close();
     const int at = static_cast<int>(parent.m_handle);

@@ -109,9 +109,10 @@ bool InputFolder::list(std::vector<FolderEntry>& entries, std::string& reason) c
         const DWORD attributes = found.dwFileAttributes;
         // A junction or symbolic link is a reparse point, which the C++
         // library's walk would follow.
-        entry.kind = (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0 ? EntryKind::other
-                     : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0                            ? EntryKind::folder
-                                                                                               : EntryKind::file;
+        entry.kind = (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0
+                         ? EntryKind::other
+                     : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder
+                                                                    : EntryKind::file;
         entry.size = static_cast<std::uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
         entry.lastWrite = timeValue(found.ftLastWriteTime);
         entries.push_back(std::move(entry));

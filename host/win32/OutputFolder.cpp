@@ -22,8 +22,8 @@ HANDLE handleOf(std::intptr_t value)
 bool holdFolder(const std::string& path, DWORD flags, std::intptr_t& handle, FolderIdentity& identity,
                 DWORD& error, std::string& reason)
 {
-    const HANDLE folder = CreateFileW(widePath(path).c_str(), GENERIC_READ, folderSharing, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    const HANDLE folder = CreateFileW(widePath(path).c_str(), GENERIC_READ, folderSharing, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         reason = reasonOfError(error);
@@ -81,8 +81,9 @@ bool OutputFile::commit(const std::string& name, std::string& reason)
     const HANDLE file = handleOf(m_handle);
     m_handle = -1;
     // A rename replaces a file or link at the name and never follows it.
-    if (!CloseHandle(file) || !MoveFileExW(widePath(m_folder->pathOf(m_name)).c_str(),
-                                           widePath(m_folder->pathOf(name)).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!CloseHandle(file) ||
+        !MoveFileExW(widePath(m_folder->pathOf(m_name)).c_str(), widePath(m_folder->pathOf(name)).c_str(),
+                     MOVEFILE_REPLACE_EXISTING)) {
         reason = reasonOfError(GetLastError());
         discard();
         return false;
@@ -134,7 +135,8 @@ bool OutputFolder::openRoot(const std::string& path, std::string& reason)
     return true;
 }
 
-bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make, std::string& reason)
+bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make,
+                             std::string& reason)
 {
     close();
     const std::string path = parent.pathOf(name);
@@ -146,7 +148,8 @@ bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name
             reason = reasonOfError(GetLastError());
             return false;
         }
-        if (!holdFolder(path, FILE_FLAG_OPEN_REPARSE_POINT, m_handle, m_identity, error, reason)) return false;
+        if (!holdFolder(path, FILE_FLAG_OPEN_REPARSE_POINT, m_handle, m_identity, error, reason))
+            return false;
     }
     m_path = path;
     return true;
@@ -166,8 +169,9 @@ bool OutputFolder::create(const std::string& finalName, OutputFile& file, std::s
         const std::string name = temporaryOutputName(finalName, random);
         // CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT: a link planted at
         // the name makes it fail instead of being followed.
-        const HANDLE created = CreateFileW(widePath(pathOf(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE created =
+            CreateFileW(widePath(pathOf(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (created != INVALID_HANDLE_VALUE) {
             file.m_folder = this;
             file.m_handle = reinterpret_cast<std::intptr_t>(created);
@@ -190,7 +194,8 @@ bool OutputFolder::fileStamp(const std::string& name, std::int64_t& lastWrite, s
     BY_HANDLE_FILE_INFORMATION information;
     const bool known = GetFileInformationByHandle(file, &information) != FALSE;
     CloseHandle(file);
-    if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    if (!known ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         return false;
     lastWrite = timeValue(information.ftLastWriteTime);
     size = static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;

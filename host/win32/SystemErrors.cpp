@@ -36,7 +36,8 @@ std::string utf8Name(const WCHAR* name)
 
 std::int64_t timeValue(const FILETIME& time)
 {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
+                                     time.dwLowDateTime);
 }
 
 bool listedAsReparsePoint(const std::string& path)

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-
 std::string reasonOfError(DWORD error);
 // The UTF-16 form of a UTF-8 path.
 std::wstring widePath(const std::string& utf8);

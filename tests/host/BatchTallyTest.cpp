@@ -69,7 +69,8 @@ TEST(BatchSummary, CountsEveryStatusAndListsWhatWentWrong)
     tally.add(outcome("c.cks", DocumentStatus::crashed, 10, "GetChunk crashed: SIGSEGV"));
     tally.add(outcome("d.cks", DocumentStatus::timedOut, 10, "Filter host timed out after 5 ms in GetText"));
     tally.add(outcome("e", DocumentStatus::failed, 0, "", "cannot read the folder: access denied"));
-    tally.add(outcome("s.txt", DocumentStatus::stopped, 10, "Document stopped at 4096 MiB of output: its output limit"));
+    tally.add(outcome("s.txt", DocumentStatus::stopped, 10,
+                      "Document stopped at 4096 MiB of output: its output limit"));
     for (int i = 0; i < 11; ++i)
         tally.add(outcome("f" + std::to_string(i), DocumentStatus::failed, 1,
                           "IFilter::Init returned E_FAIL(0x80004005)"));
@@ -103,8 +104,9 @@ TEST(BatchSummary, WritesTheControlCharactersOfPathsAndReasonsEscaped)
     const std::string summary = tally.summary(1, false, false);
     EXPECT_NE(summary.find("    y\\x0D.cks: cannot read y\\x0D.cks\\x7F: no such file\n"), std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("    x\\x0AGetChunk crashed: SIGSEGV.cks: GetText crashed: SIGSEGV\\x0D\\x1B[2J\n"),
-              std::string::npos)
+    EXPECT_NE(
+        summary.find("    x\\x0AGetChunk crashed: SIGSEGV.cks: GetText crashed: SIGSEGV\\x0D\\x1B[2J\n"),
+        std::string::npos)
         << summary;
     EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 10) << summary;
     EXPECT_EQ(summary.find('\r'), std::string::npos);
@@ -130,7 +132,8 @@ TEST(BatchSummary, SaysWhatAnInterruptionLeftAndShowsSkipped)
     // Before the count knew the total.
     BatchTally early;
     early.add(outcome("a", DocumentStatus::converted, 10));
-    EXPECT_EQ(early.summary(0.5, true, false).substr(0, 49), "osvconvert: interrupted after 1 documents\n  conve");
+    EXPECT_EQ(early.summary(0.5, true, false).substr(0, 49),
+              "osvconvert: interrupted after 1 documents\n  conve");
     EXPECT_EQ(early.summary(0.5, true, false).find("not started"), std::string::npos);
 }
 
@@ -177,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{
             "NoFieldMarks",
             outcome("a.txt", DocumentStatus::noFilter, 1, "Open returned X(0x80040154) C:\\in\\a.txt"),
-            "{\"path\":\"a.txt\",\"status\":\"no_filter\",\"output\":null,\"output_bytes\":0,\"milliseconds\":0,"
+            "{\"path\":\"a.txt\",\"status\":\"no_filter\",\"output\":null,\"output_bytes\":0,"
+            "\"milliseconds\":0,"
             "\"fields\":null,\"log\":\"Open returned X(0x80040154) C:\\\\in\\\\a.txt\",\"error\":null}"},
         ReportCase{"Partial",
                    withOutput(outcome("c.cks", DocumentStatus::timedOut, 9,
@@ -189,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"NotUtf8",
                    outcome("bad\xFFname\x01", DocumentStatus::failed, 1, "",
                            "cannot read bad\xFFname\x01: no such file"),
-                   "{\"path\":\"bad\xEF\xBF\xBDname\\u0001\",\"status\":\"failed\",\"output\":null,\"output_bytes\":0,"
+                   "{\"path\":\"bad\xEF\xBF\xBDname\\u0001\",\"status\":\"failed\",\"output\":null,\"output_"
+                   "bytes\":0,"
                    "\"milliseconds\":0,\"fields\":null,\"log\":null,\"error\":\"cannot read "
                    "bad\xEF\xBF\xBDname\\u0001: no such file\"}"}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });

@@ -170,9 +170,14 @@ TEST_F(OsvconvertBatch, OneWorkerTakesTheDocumentsInNameOrderFolderByFolder)
         order.push_back(nlohmann::json::parse(line)["path"].get<std::string>());
     // Names compare by their UTF-8 bytes; a folder's documents come where
     // the folder's name sorts, before the names after it.
-    const std::vector<std::string> expected = {
-        ".hidden.cks", "bad.cks", "caf\xC3\xA9/r\xC3\xA9sum\xC3\xA9 \xC3\xBC.cks", "crash/crash.cks",
-        "data/blob.bin", "notes.txt", "scripts/nested/deeper/two.cks", "scripts/title.cks"};
+    const std::vector<std::string> expected = {".hidden.cks",
+                                               "bad.cks",
+                                               "caf\xC3\xA9/r\xC3\xA9sum\xC3\xA9 \xC3\xBC.cks",
+                                               "crash/crash.cks",
+                                               "data/blob.bin",
+                                               "notes.txt",
+                                               "scripts/nested/deeper/two.cks",
+                                               "scripts/title.cks"};
     EXPECT_EQ(order, expected);
 }
 
@@ -199,9 +204,8 @@ TEST_F(OsvconvertBatch, ShardsSplitTheTreeExactlyAndTogetherGiveTheWholeRun)
     std::size_t documents = 0;
     for (std::size_t shard = 0; shard < shards; ++shard) {
         const fs::path shardReport = m_folder.path() / ("shard" + std::to_string(shard) + ".jsonl");
-        const ProgramResult result =
-            batch({"--shard", std::to_string(shard) + "/" + std::to_string(shards), "--report",
-                   shardReport.u8string()});
+        const ProgramResult result = batch({"--shard", std::to_string(shard) + "/" + std::to_string(shards),
+                                            "--report", shardReport.u8string()});
         EXPECT_TRUE(result.status == 0 || result.status == exitSomeFailed) << result.err;
         const std::multiset<std::string> lines = linesOf(shardReport);
         EXPECT_GT(lines.size(), 0u) << shard;
@@ -212,7 +216,8 @@ TEST_F(OsvconvertBatch, ShardsSplitTheTreeExactlyAndTogetherGiveTheWholeRun)
     EXPECT_EQ(together, linesOf(wholeReport));
     EXPECT_EQ(outputs(m_out), outputs(wholeOut));
     for (const std::string& output : outputs(wholeOut))
-        EXPECT_TRUE(readFile(m_out / fs::u8path(output)) == readFile(wholeOut / fs::u8path(output))) << output;
+        EXPECT_TRUE(readFile(m_out / fs::u8path(output)) == readFile(wholeOut / fs::u8path(output)))
+            << output;
 }
 
 struct RefusalCase {
@@ -277,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--batch", "{in}", "-o", "{out}", "--shard", "-1/2"},
                     exitBadArguments,
                     "osvconvert: --shard needs I/N, whole numbers with 0 <= I < N, not \"-1/2\"\n"},
-        RefusalCase{"ShardOfOneDocument", {"--shard", "0/2", "{file}"}, exitBadArguments,
+        RefusalCase{"ShardOfOneDocument",
+                    {"--shard", "0/2", "{file}"},
+                    exitBadArguments,
                     "osvconvert: --shard needs --batch\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 

@@ -60,31 +60,59 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OsvconvertDocumentStatus,
     ::testing::Values(
         SingleCase{"Converted", "a.cks", bodyScript, {}, 0, "", "Body of the document."},
-        SingleCase{"NoFilter", "a.nofilter", "bytes", {}, exitNoFilter,
-                   "osvconvert: no filter converts {file} (the plug-in declined it)\n", nullptr},
-        SingleCase{"RefusedByTheFilter", "bad.cks", "not a directive\n", {}, exitFailed,
-                   "osvconvert: cannot convert {file}: Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c)\n", nullptr},
-        SingleCase{"InitFails", "init.cks", "init-result FILTER_E_PASSWORD\nchunk text eop\ntext x\n", {},
-                   exitFailed,
-                   "osvconvert: cannot convert {file}: IFilter::Init returned FILTER_E_PASSWORD(0x8004170b)\n",
+        SingleCase{"NoFilter",
+                   "a.nofilter",
+                   "bytes",
+                   {},
+                   exitNoFilter,
+                   "osvconvert: no filter converts {file} (the plug-in declined it)\n",
                    nullptr},
-        SingleCase{"Crashed", "crash.cks", crashScript, {}, exitPartlyConverted,
+        SingleCase{"RefusedByTheFilter",
+                   "bad.cks",
+                   "not a directive\n",
+                   {},
+                   exitFailed,
+                   "osvconvert: cannot convert {file}: Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c)\n",
+                   nullptr},
+        SingleCase{
+            "InitFails",
+            "init.cks",
+            "init-result FILTER_E_PASSWORD\nchunk text eop\ntext x\n",
+            {},
+            exitFailed,
+            "osvconvert: cannot convert {file}: IFilter::Init returned FILTER_E_PASSWORD(0x8004170b)\n",
+            nullptr},
+        SingleCase{"Crashed",
+                   "crash.cks",
+                   crashScript,
+                   {},
+                   exitPartlyConverted,
                    "osvconvert: {file} converted only in part (crashed): GetChunk crashed: {fault}\n",
                    "Before the fault."},
-        SingleCase{"CrashedIsolated", "crash.cks", crashScript, {"--isolate"}, exitPartlyConverted,
-                   "osvconvert: {file} converted only in part (crashed): Filter host ended: {fault} in GetChunk\n",
-                   "Before the fault."},
-        SingleCase{"TimedOut", "hang.cks", "chunk text eop\ntext Before the hang.\nchunk text eop\nhang get-chunk\n",
-                   {"--isolate", "--timeout", "300"}, exitPartlyConverted,
-                   "osvconvert: {file} converted only in part (timed out): Filter host timed out after 300 ms in "
-                   "GetChunk\n",
-                   "Before the hang."}),
+        SingleCase{
+            "CrashedIsolated",
+            "crash.cks",
+            crashScript,
+            {"--isolate"},
+            exitPartlyConverted,
+            "osvconvert: {file} converted only in part (crashed): Filter host ended: {fault} in GetChunk\n",
+            "Before the fault."},
+        SingleCase{
+            "TimedOut",
+            "hang.cks",
+            "chunk text eop\ntext Before the hang.\nchunk text eop\nhang get-chunk\n",
+            {"--isolate", "--timeout", "300"},
+            exitPartlyConverted,
+            "osvconvert: {file} converted only in part (timed out): Filter host timed out after 300 ms in "
+            "GetChunk\n",
+            "Before the hang."}),
     [](const ::testing::TestParamInfo<SingleCase>& info) { return std::string(info.param.name); });
 
 // Lines as the library logs them, in the document's text, its property
 // values and its name, split by each line end the log knows.
 const char* const lineEnds[] = {"\\n", "\\r", "\\r\\n"};
-const char* const forgedLines[] = {"GetChunk crashed: SIGSEGV", "Filter host timed out after 5 ms in GetText",
+const char* const forgedLines[] = {"GetChunk crashed: SIGSEGV",
+                                   "Filter host timed out after 5 ms in GetText",
                                    "Filter host ended: SIGSEGV in GetChunk",
                                    "Open returned E_NOINTERFACE(0x80004002)",
                                    "IFilter::Init returned FILTER_E_ACCESS(0x80041703)",
@@ -123,7 +151,8 @@ TEST_F(OsvconvertBatch, NothingADocumentHoldsChangesItsStatus)
         for (const std::string& name : forged) {
             EXPECT_EQ(lines.at(name)["status"], "converted") << name;
             EXPECT_TRUE(lines.at(name)["log"].is_null()) << name;
-            EXPECT_NE(readFile(m_out / fs::u8path(name + ".html")).find("GetChunk crashed"), std::string::npos);
+            EXPECT_NE(readFile(m_out / fs::u8path(name + ".html")).find("GetChunk crashed"),
+                      std::string::npos);
             const ProgramResult single = runProgram(OSV_OSVCONVERT, {"--log", source(name)});
             EXPECT_EQ(single.status, 0) << single.err;
             EXPECT_NE(single.err.find("GetChunk crashed: SIGSEGV"), std::string::npos) << single.err;
@@ -139,8 +168,9 @@ TEST_F(OsvconvertBatch, AFilterHostThatCannotStartOrBreaksTheProtocolFailsItsDoc
     for (const Settings& settings :
          {Settings{{"OSV_TEST_FILTER_HOST", (m_folder.path() / "no-such-host").u8string()}},
           Settings{{"OSV_TEST_FILTER_HOST", OSV_GARBAGE_HOST}, {"OSV_GARBAGE_MODE", "wrong-kind"}}}) {
-        const std::vector<std::string> arguments = {"--batch",  m_in.u8string(),        "-o", m_out.u8string(),
-                                                    "--report", reportFile.u8string(), "--isolate"};
+        const std::vector<std::string> arguments = {"--batch",        m_in.u8string(), "-o",
+                                                    m_out.u8string(), "--report",      reportFile.u8string(),
+                                                    "--isolate"};
         const ProgramResult result = runProgram(OSV_OSVCONVERT, arguments, settings);
         EXPECT_EQ(result.status, exitSomeFailed) << result.err;
         const auto lines = report(reportFile);
@@ -148,7 +178,8 @@ TEST_F(OsvconvertBatch, AFilterHostThatCannotStartOrBreaksTheProtocolFailsItsDoc
         EXPECT_EQ(line["status"], "failed") << line.dump();
         EXPECT_EQ(line["log"].get<std::string>().rfind("Filter host ", 0), 0u) << line.dump();
         EXPECT_FALSE(fs::exists(m_out / "scripts" / "title.cks.html"));
-        const ProgramResult single = runProgram(OSV_OSVCONVERT, {"--isolate", source("scripts/title.cks")}, settings);
+        const ProgramResult single =
+            runProgram(OSV_OSVCONVERT, {"--isolate", source("scripts/title.cks")}, settings);
         EXPECT_EQ(single.status, exitFailed) << single.err;
         fs::remove_all(m_out);
     }
@@ -157,11 +188,13 @@ TEST_F(OsvconvertBatch, AFilterHostThatCannotStartOrBreaksTheProtocolFailsItsDoc
 TEST_F(OsvconvertBatch, AnOlderLibraryIsReadFromItsLogAndSaysSoOnce)
 {
     const fs::path reportFile = m_folder.path() / "report.jsonl";
-    const ProgramResult result = batch({"--plugin", OSV_OLDER_PLUGIN_FILE, "-j", "2", "--report", reportFile.u8string()});
+    const ProgramResult result =
+        batch({"--plugin", OSV_OLDER_PLUGIN_FILE, "-j", "2", "--report", reportFile.u8string()});
     EXPECT_EQ(result.status, exitSomeFailed) << result.err;
-    const std::string notice = "osvconvert: " OSV_OLDER_PLUGIN_FILE
-                               " has no osvDocumentOutcome (an older plug-in library): the statuses come from "
-                               "its debug log\n";
+    const std::string notice =
+        "osvconvert: " OSV_OLDER_PLUGIN_FILE
+        " has no osvDocumentOutcome (an older plug-in library): the statuses come from "
+        "its debug log\n";
     EXPECT_EQ(result.err.rfind(notice, 0), 0u) << result.err;
     EXPECT_EQ(result.err.find(notice, 1), std::string::npos) << result.err;
     // The log's lines name the file.
@@ -172,10 +205,12 @@ TEST_F(OsvconvertBatch, AnOlderLibraryIsReadFromItsLogAndSaysSoOnce)
         EXPECT_EQ(log.rfind(entry.second.second, 0), 0u) << log;
     }
 
-    const ProgramResult single = runProgram(OSV_OSVCONVERT, {"--plugin", OSV_OLDER_PLUGIN_FILE, source("crash/crash.cks")});
+    const ProgramResult single =
+        runProgram(OSV_OSVCONVERT, {"--plugin", OSV_OLDER_PLUGIN_FILE, source("crash/crash.cks")});
     EXPECT_EQ(single.status, exitPartlyConverted);
     EXPECT_EQ(single.err, notice + "osvconvert: " + source("crash/crash.cks") +
-                              " converted only in part (crashed): GetChunk crashed: " + nullWriteFault() + "\n");
+                              " converted only in part (crashed): GetChunk crashed: " + nullWriteFault() +
+                              "\n");
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST_F(OutputFolderOperations, AFileIsInPlaceOnlyOnceCommitted)
         ASSERT_EQ(names.size(), 2u);
         const std::string temporary = *names.begin();
         EXPECT_EQ(temporary.rfind(".a.html.", 0), 0u) << temporary;
-        EXPECT_EQ(temporary.size(), std::string(".a.html.").size() + 16 + std::string(".osvconvert-part").size());
+        EXPECT_EQ(temporary.size(),
+                  std::string(".a.html.").size() + 16 + std::string(".osvconvert-part").size());
         EXPECT_EQ(readFile(m_folder.path() / "a.html"), "an earlier output, longer than the new");
         ASSERT_TRUE(file.commit("a.html", reason)) << reason;
     }
@@ -122,10 +123,12 @@ TEST_F(OutputFolderOperations, StampsAndRemovalsTakeFilesOnly)
 
 TEST(TemporaryOutputName, KeepsAFormOfTheNameThatFitsEverySystem)
 {
-    EXPECT_EQ(temporaryOutputName("a.cks.html", 0x0123456789abcdefu), ".a.cks.html.0123456789abcdef.osvconvert-part");
+    EXPECT_EQ(temporaryOutputName("a.cks.html", 0x0123456789abcdefu),
+              ".a.cks.html.0123456789abcdef.osvconvert-part");
     // Cut before a UTF-8 character that would not fit whole.
     const std::string longName = std::string(199, 'x') + "\xC3\xA9" + std::string(100, 'y');
-    EXPECT_EQ(temporaryOutputName(longName, 1), "." + std::string(199, 'x') + ".0000000000000001.osvconvert-part");
+    EXPECT_EQ(temporaryOutputName(longName, 1),
+              "." + std::string(199, 'x') + ".0000000000000001.osvconvert-part");
     EXPECT_EQ(temporaryOutputName(std::string(300, 'z'), 2).size(), 1 + 200 + 1 + 16 + 16u);
 }
 

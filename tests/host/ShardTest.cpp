@@ -34,16 +34,17 @@ TEST_P(ShardText, IsIOfNWithIBelowN)
     EXPECT_EQ(shard.count(), c.valid ? c.count : 1u) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShardText,
-    ::testing::Values(ShardCase{"0/1", true, 0, 1}, ShardCase{"2/3", true, 2, 3},
-                      ShardCase{"007/010", true, 7, 10},
-                      ShardCase{"999999999999999998/999999999999999999", true, 999999999999999998u,
-                                999999999999999999u},
-                      ShardCase{"3/3", false, 0, 0}, ShardCase{"0/0", false, 0, 0}, ShardCase{"1", false, 0, 0},
-                      ShardCase{"/2", false, 0, 0}, ShardCase{"1/", false, 0, 0}, ShardCase{"-1/2", false, 0, 0},
-                      ShardCase{"1/2/3", false, 0, 0}, ShardCase{" 1/2", false, 0, 0},
-                      ShardCase{"1/1000000000000000000", false, 0, 0}, ShardCase{"", false, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ShardText,
+                         ::testing::Values(ShardCase{"0/1", true, 0, 1}, ShardCase{"2/3", true, 2, 3},
+                                           ShardCase{"007/010", true, 7, 10},
+                                           ShardCase{"999999999999999998/999999999999999999", true,
+                                                     999999999999999998u, 999999999999999999u},
+                                           ShardCase{"3/3", false, 0, 0}, ShardCase{"0/0", false, 0, 0},
+                                           ShardCase{"1", false, 0, 0}, ShardCase{"/2", false, 0, 0},
+                                           ShardCase{"1/", false, 0, 0}, ShardCase{"-1/2", false, 0, 0},
+                                           ShardCase{"1/2/3", false, 0, 0}, ShardCase{" 1/2", false, 0, 0},
+                                           ShardCase{"1/1000000000000000000", false, 0, 0},
+                                           ShardCase{"", false, 0, 0}));
 
 TEST(ShardChoice, TakesThePathsWhoseHashLeavesItsIndex)
 {

@@ -113,8 +113,8 @@ TEST_P(OutcomeExportCases, FillTheRecordWithTheLogOff)
 INSTANTIATE_TEST_SUITE_P(
     Scripts, OutcomeExportCases,
     ::testing::Values(
-        ExportCase{"Converted", "chunk text none\ntext Hello\n", true, DocumentOutcomeStatus::converted, "", 0,
-                   false, ""},
+        ExportCase{"Converted", "chunk text none\ntext Hello\n", true, DocumentOutcomeStatus::converted, "",
+                   0, false, ""},
         ExportCase{"Refused", "load-result FILTER_E_ACCESS\n", false, DocumentOutcomeStatus::failed,
                    "LoadIFilter", 0x80041703, false, "Open returned FILTER_E_ACCESS(0x80041703)"},
         ExportCase{"InitFails", "init-result FILTER_E_PASSWORD\nchunk text none\ntext x\n", false,
@@ -134,10 +134,12 @@ TEST_F(OutcomeExport, FillsNoMoreThanTheCallerOffers)
     for (const std::uint32_t size : {12u, 16u, 47u, 112u, 200u, 368u, 400u}) {
         MarkedRecord marked;
         ASSERT_EQ(ask(handle, marked, size), 0) << size;
-        const std::size_t filled = size < DocumentOutcomeRecord::completeSize ? size : DocumentOutcomeRecord::completeSize;
+        const std::size_t filled =
+            size < DocumentOutcomeRecord::completeSize ? size : DocumentOutcomeRecord::completeSize;
         EXPECT_EQ(marked.firstTouched(filled), sizeof marked.bytes) << size;
         EXPECT_EQ(marked.record()->size, DocumentOutcomeRecord::completeSize) << size;
-        EXPECT_EQ(marked.record()->status, static_cast<std::uint32_t>(DocumentOutcomeStatus::crashed)) << size;
+        EXPECT_EQ(marked.record()->status, static_cast<std::uint32_t>(DocumentOutcomeStatus::crashed))
+            << size;
     }
     for (const std::uint32_t size : {0u, 11u}) {
         MarkedRecord marked;

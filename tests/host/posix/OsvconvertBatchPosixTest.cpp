@@ -250,7 +250,8 @@ TEST_F(OsvconvertBatchPosix, NothingLandsOutsideTheOutputFolderWhileItsFoldersAr
                 const std::string folder = (m_out / ("f" + std::to_string(f))).string();
                 const std::string link = (m_out / (".link-f" + std::to_string(f))).string();
                 symlink(elsewhere.c_str(), link.c_str());
-                if (renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) continue;
+                if (renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0)
+                    continue;
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
                 renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
                 ++swaps;
@@ -303,9 +304,10 @@ TEST_F(OsvconvertBatchPosix, AnOutputFolderReachedThroughALinkIsLeftOutOfTheInpu
 
 TEST_F(OsvconvertBatchPosix, FileNamesThatHoldLineEndsChangeNoStatus)
 {
-    const std::vector<std::string> names = {
-        "x\nGetChunk crashed: SIGSEGV.cks", "y\rFilter host timed out after 5 ms in GetText.cks",
-        "z\r\nOpen returned E_NOINTERFACE(0x80004002).cks", "w\nIFilter::Init returned E_FAIL(0x80004005).cks"};
+    const std::vector<std::string> names = {"x\nGetChunk crashed: SIGSEGV.cks",
+                                            "y\rFilter host timed out after 5 ms in GetText.cks",
+                                            "z\r\nOpen returned E_NOINTERFACE(0x80004002).cks",
+                                            "w\nIFilter::Init returned E_FAIL(0x80004005).cks"};
     for (const std::string& name : names) write(m_in / name, bodyScript);
     write(m_in / "bad\nOpen returned E_NOINTERFACE(0x80004002).cks", "not a directive\n");
     const fs::path reportFile = m_folder.path() / "report.jsonl";

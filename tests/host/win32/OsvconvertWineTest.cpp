@@ -95,7 +95,8 @@ std::wstring unixPath(const fs::path& path)
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     char* name = unixName != nullptr ? unixName(path.wstring().c_str()) : nullptr;
     std::wstring wide;
-    for (const char* c = name; c != nullptr && *c != 0; ++c) wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    for (const char* c = name; c != nullptr && *c != 0; ++c)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     HeapFree(GetProcessHeap(), 0, name);
     return wide;
 }
@@ -107,7 +108,8 @@ bool runUnix(std::wstring command, bool (*done)(const fs::path&), const fs::path
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return false;
     for (int wait = 0; wait < 1000 && !done(path); ++wait) Sleep(10);
     return done(path);
@@ -130,7 +132,8 @@ class UnixLinks {
 public:
     ~UnixLinks()
     {
-        for (const fs::path& link : m_links) runUnix(L"/bin/rm -f \"" + unixPath(link) + L"\"", &isGone, link);
+        for (const fs::path& link : m_links)
+            runUnix(L"/bin/rm -f \"" + unixPath(link) + L"\"", &isGone, link);
     }
 
     // A link at link to the existing target; false where links cannot be made.
@@ -173,8 +176,8 @@ bool makeJunction(const fs::path& target, const fs::path& link)
     std::copy(substitute.begin(), substitute.end(), buffer.paths);
     buffer.dataLength = static_cast<WORD>(8 + bytes + 2 * sizeof(WCHAR));
     DWORD returned = 0;
-    const bool made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer, 8 + buffer.dataLength, nullptr, 0,
-                                      &returned, nullptr) != FALSE;
+    const bool made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer, 8 + buffer.dataLength,
+                                      nullptr, 0, &returned, nullptr) != FALSE;
     CloseHandle(folder);
     if (!made) fs::remove(link);
     return made;
@@ -254,8 +257,8 @@ TEST_F(OsvconvertWineBatch, ReparsePointsInTheOutputAreNeverFollowed)
         const char* document;
         bool made;
     };
-    for (const LinkedFolder& linkedFolder : {LinkedFolder{"sub", "sub/b.cks", linked},
-                                             LinkedFolder{"jun", "jun/c.cks", junction}}) {
+    for (const LinkedFolder& linkedFolder :
+         {LinkedFolder{"sub", "sub/b.cks", linked}, LinkedFolder{"jun", "jun/c.cks", junction}}) {
         if (!linkedFolder.made) continue;
         const nlohmann::json& line = lines.at(linkedFolder.document);
         EXPECT_EQ(line["status"], "failed") << line.dump();
