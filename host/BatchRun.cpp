@@ -122,27 +122,29 @@ int BatchRun::run()
 
 void BatchRun::walk()
 {
-    const bool whole = m_tree.walk([this](TreeDocument& document) {
-        if (m_stop.requested()) return false;
-        return !m_options.shard.takes(document.relative) || m_queue.push(std::move(document));
-    });
+    // The time of each source only for --skip-existing; sizes come with the conversion.
+    const bool whole = m_tree.walk(
+        [this](TreeDocument& document) {
+            if (m_stop.requested()) return false;
+            return !m_options.shard.takes(document.relative) || m_queue.push(std::move(document));
+        },
+        m_options.skipExisting);
     if (whole) m_queue.finish();
 }
 
 void BatchRun::count()
 {
+    // Names only: no look at any file.
     std::size_t files = 0;
-    std::uint64_t bytes = 0;
-    const bool whole = m_tree.walk([&](TreeDocument& document) {
-        if (m_countAbandoned) return false;
-        if (m_options.shard.takes(document.relative)) {
-            ++files;
-            bytes += document.size;
-        }
-        return true;
-    });
+    const bool whole = m_tree.walk(
+        [&](TreeDocument& document) {
+            if (m_countAbandoned) return false;
+            if (m_options.shard.takes(document.relative)) ++files;
+            return true;
+        },
+        false);
     const std::lock_guard<std::mutex> lock(m_lock);
-    if (whole) m_tally.setTotal(files, bytes);
+    if (whole) m_tally.setTotal(files);
     m_countDone = true;
     m_changed.notify_all();
 }
@@ -215,6 +217,7 @@ DocumentOutcome BatchRun::convert(const TreeDocument& document, OutputPlace& pla
         outcome.error = input.error();
         return outcome;
     }
+    outcome.inputBytes = static_cast<std::uint64_t>(input.size());
     {
         ViewerSession session(m_plugin);
         const bool opened = session.open(input.record(), m_options.outputFormat);
@@ -258,8 +261,9 @@ bool BatchRun::writeOutput(ViewerSession& session, const TreeDocument& document,
         outcome.outputBytes = 0;
         return false;
     }
-    // A complete conversion leaves no partial text of an earlier run beside it.
-    if (!partial) folder->remove(name + partialSuffix);
+    // A complete conversion leaves no partial text of an earlier run beside
+    // it; a folder made in this run has none.
+    if (!partial && !folder->isNew()) folder->remove(name + partialSuffix);
     outcome.output = joined(document.folder(), written);
     outcome.hasFieldNames = fields.marksNames();
     outcome.fieldNames = fields.names();

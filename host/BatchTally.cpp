@@ -18,17 +18,14 @@ std::string formatted(const char* format, double value)
     return text;
 }
 
-// "done/total unit" in the unit that suits the total, or "done unit"
-// without a total.
-std::string bytesText(std::uint64_t done, const std::uint64_t* total)
+// bytes in the unit that suits them.
+std::string bytesText(std::uint64_t bytes)
 {
     const double kib = 1024.0;
-    const double largest = static_cast<double>(total != nullptr ? *total : done);
-    const double scale = largest < kib * kib ? kib : largest < kib * kib * kib ? kib * kib : kib * kib * kib;
+    const double value = static_cast<double>(bytes);
+    const double scale = value < kib * kib ? kib : value < kib * kib * kib ? kib * kib : kib * kib * kib;
     const char* unit = scale == kib ? " KiB" : scale == kib * kib ? " MiB" : " GiB";
-    std::string text = formatted("%.1f", static_cast<double>(done) / scale);
-    if (total != nullptr) text += "/" + formatted("%.1f", static_cast<double>(*total) / scale);
-    return text + unit;
+    return formatted("%.1f", value / scale) + unit;
 }
 
 // "m:ss", or "h:mm:ss" from an hour on.
@@ -50,11 +47,10 @@ std::string padded(std::string text, std::size_t width)
 
 }  // namespace
 
-void BatchTally::setTotal(std::size_t files, std::uint64_t bytes)
+void BatchTally::setTotal(std::size_t files)
 {
     m_knowsTotal = true;
     m_totalFiles = files;
-    m_totalBytes = bytes;
 }
 
 void BatchTally::add(const DocumentOutcome& outcome)
@@ -80,22 +76,11 @@ bool BatchTally::allWell() const
 std::string BatchTally::progressLine(double seconds) const
 {
     const double rate = seconds > 0 ? static_cast<double>(m_done) / seconds : 0;
-    std::string line;
-    if (!m_knowsTotal) {
-        line = std::to_string(m_done) + " files, " + bytesText(m_doneBytes, nullptr) + ", " +
-               formatted("%.1f", rate) + " docs/s";
-    } else {
-        line = std::to_string(m_done) + "/" + std::to_string(m_totalFiles) + " files, " +
-               bytesText(m_doneBytes, &m_totalBytes) + ", " + formatted("%.1f", rate) + " docs/s";
-        // By bytes, which the time follows more closely than files of any size.
-        if (m_doneBytes > 0 && m_totalBytes > m_doneBytes)
-            line += ", " +
-                    durationText(seconds * static_cast<double>(m_totalBytes - m_doneBytes) /
-                                 static_cast<double>(m_doneBytes)) +
-                    " left";
-        else if (rate > 0 && m_totalFiles > m_done)
-            line += ", " + durationText(static_cast<double>(m_totalFiles - m_done) / rate) + " left";
-    }
+    std::string line = std::to_string(m_done);
+    if (m_knowsTotal) line += "/" + std::to_string(m_totalFiles);
+    line += " files, " + bytesText(m_doneBytes) + ", " + formatted("%.1f", rate) + " docs/s";
+    if (m_knowsTotal && rate > 0 && m_totalFiles > m_done)
+        line += ", " + durationText(static_cast<double>(m_totalFiles - m_done) / rate) + " left";
     for (const DocumentStatus status : shownStatuses) {
         if (count(status) > 0 || status == DocumentStatus::converted)
             line += ", " + std::to_string(count(status)) + " " + statusName(status);

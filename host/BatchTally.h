@@ -11,9 +11,8 @@
 
 class BatchTally {
 public:
-    // The number of documents and their bytes, once the count ahead of the
-    // workers knows them.
-    void setTotal(std::size_t files, std::uint64_t bytes);
+    // The number of documents, once the count ahead of the workers knows it.
+    void setTotal(std::size_t files);
     bool knowsTotal() const { return m_knowsTotal; }
 
     void add(const DocumentOutcome& outcome);
@@ -38,7 +37,6 @@ private:
 
     bool m_knowsTotal = false;
     std::size_t m_totalFiles = 0;
-    std::uint64_t m_totalBytes = 0;
     std::size_t m_done = 0;
     std::uint64_t m_doneBytes = 0;
     std::size_t m_counts[documentStatusCount] = {};

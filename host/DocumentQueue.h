@@ -32,6 +32,11 @@ private:
     std::condition_variable m_room;
     std::condition_variable m_ready;
     std::deque<TreeDocument> m_documents;
+    // Who waits: a wake-up only for them, and the walk only once the queue
+    // is half empty, so that the threads do not take turns document by
+    // document.
+    std::size_t m_waitingWorkers = 0;
+    bool m_walkWaits = false;
     bool m_finished = false;
     bool m_closed = false;
 };

@@ -21,10 +21,10 @@ bool DocumentTree::open(const std::string& root, std::string& error)
     return true;
 }
 
-bool DocumentTree::walk(const Visitor& visit) const
+bool DocumentTree::walk(const Visitor& visit, bool stamps) const
 {
     std::vector<FolderIdentity> above;
-    return walkFolder(m_root, "", above, visit);
+    return walkFolder(m_root, "", above, visit, stamps);
 }
 
 bool DocumentTree::isExcluded(const FolderIdentity& folder, const std::vector<FolderIdentity>& above) const
@@ -35,11 +35,11 @@ bool DocumentTree::isExcluded(const FolderIdentity& folder, const std::vector<Fo
 }
 
 bool DocumentTree::walkFolder(const InputFolder& folder, const std::string& relative,
-                              std::vector<FolderIdentity>& above, const Visitor& visit) const
+                              std::vector<FolderIdentity>& above, const Visitor& visit, bool stamps) const
 {
     std::vector<FolderEntry> entries;
     std::string reason;
-    if (!folder.list(entries, reason)) {
+    if (!folder.list(entries, stamps, reason)) {
         TreeDocument failed;
         failed.relative = relative.empty() ? "." : relative;
         failed.failure = "cannot read the folder: " + reason;
@@ -62,7 +62,7 @@ bool DocumentTree::walkFolder(const InputFolder& folder, const std::string& rela
                 failed.failure = "cannot read the folder: " + reason;
                 going = visit(failed);
             } else if (!isExcluded(child.identity(), above)) {
-                going = walkFolder(child, path, above, visit);
+                going = walkFolder(child, path, above, visit, stamps);
             }
         } else if (entry.kind == EntryKind::file || entry.kind == EntryKind::unreadable) {
             TreeDocument document;

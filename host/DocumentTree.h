@@ -20,6 +20,7 @@ struct TreeDocument {
     std::size_t nameStart = 0;
     // The root joined with the relative path in the system's own form.
     std::string source;
+    // When the walk was asked for them.
     std::uint64_t size = 0;
     std::int64_t lastWrite = 0;
     // Not empty: a folder or file that could not be read, and why.
@@ -42,13 +43,14 @@ public:
     // inside the root), known by identity whatever its path.
     void exclude(const FolderIdentity& folder) { m_excluded.push_back(folder); }
 
-    // The whole tree, or until visit answers false (then false). Safe from
-    // several threads at once.
-    bool walk(const Visitor& visit) const;
+    // The whole tree, or until visit answers false (then false); with
+    // stamps each document's size and last write too (else they may be 0).
+    // Safe from several threads at once.
+    bool walk(const Visitor& visit, bool stamps) const;
 
 private:
     bool walkFolder(const InputFolder& folder, const std::string& relative,
-                    std::vector<FolderIdentity>& above, const Visitor& visit) const;
+                    std::vector<FolderIdentity>& above, const Visitor& visit, bool stamps) const;
     bool isExcluded(const FolderIdentity& folder, const std::vector<FolderIdentity>& above) const;
 
     InputFolder m_root;

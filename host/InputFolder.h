@@ -22,8 +22,8 @@ enum class EntryKind {
 struct FolderEntry {
     std::string name;  // UTF-8
     EntryKind kind = EntryKind::other;
-    // For files: the size, and the last write in the system's units (only
-    // compared with other times of the same system).
+    // For files, when asked for: the size, and the last write in the
+    // system's units (only compared with other times of the same system).
     std::uint64_t size = 0;
     std::int64_t lastWrite = 0;
     std::string reason;
@@ -46,9 +46,10 @@ public:
     // Safe while other threads use parent.
     bool openChild(const InputFolder& parent, const std::string& name, std::string& reason);
 
-    // Every entry but "." and "..", in the system's order. Safe from
-    // several threads at once.
-    bool list(std::vector<FolderEntry>& entries, std::string& reason) const;
+    // Every entry but "." and "..", in the system's order; with stamps the
+    // size and last write of each file too, which may take a look at each
+    // (without, they are 0). Safe from several threads at once.
+    bool list(std::vector<FolderEntry>& entries, bool stamps, std::string& reason) const;
     const FolderIdentity& identity() const { return m_identity; }
     // The root's path as given, joined with the names below it.
     const std::string& path() const { return m_path; }

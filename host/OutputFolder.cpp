@@ -1,6 +1,23 @@
 #include "host/OutputFolder.h"
 
+#include <atomic>
 #include <cstdio>
+
+namespace {
+
+std::atomic<bool> everyFileNamed{false};
+
+}  // namespace
+
+void OutputFolder::nameEveryFile(bool named)
+{
+    everyFileNamed = named;
+}
+
+bool OutputFolder::namesEveryFile()
+{
+    return everyFileNamed;
+}
 
 std::string temporaryOutputName(const std::string& finalName, std::uint64_t random)
 {

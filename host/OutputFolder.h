@@ -54,14 +54,21 @@ public:
     // link (or a file) there fails. Safe while other threads use parent.
     bool openChild(const OutputFolder& parent, const std::string& name, bool make, std::string& reason);
     const FolderIdentity& identity() const { return m_identity; }
+    // Made by openChild: it holds nothing from before this run.
+    bool isNew() const { return m_new; }
     // The root's path as given, joined with the names below it.
     const std::string& path() const { return m_path; }
     // path() joined with name.
     std::string pathOf(const std::string& name) const;
 
-    // A new, empty file in this folder under an unpredictable name that
-    // starts with a form of finalName, for file.
+    // A new, empty file in this folder for file: on Linux, where the file
+    // system can, one without a name until it is put in place (O_TMPFILE);
+    // else under an unpredictable name that starts with a form of
+    // finalName.
     bool create(const std::string& finalName, OutputFile& file, std::string& reason) const;
+    // Tests only: every new file under a temporary name, where nameless
+    // ones would do.
+    static void nameEveryFile(bool named);
     // Whether name is a regular file (a link there is not followed), with
     // its last write in the system's units and its size.
     bool fileStamp(const std::string& name, std::int64_t& lastWrite, std::uint64_t& size) const;
@@ -72,9 +79,11 @@ public:
 private:
     friend class OutputFile;
     void close();
+    static bool namesEveryFile();
 
     std::intptr_t m_handle = -1;
     FolderIdentity m_identity;
+    bool m_new = false;
     std::string m_path;
 };
 

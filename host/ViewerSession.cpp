@@ -1,6 +1,7 @@
 #include "host/ViewerSession.h"
 
 #include <cstring>
+#include <memory>
 
 ViewerSession::ViewerSession(const PluginLibrary& plugin)
     : m_plugin(plugin),
@@ -39,17 +40,18 @@ bool ViewerSession::open(const InputStreamRecord& input, std::int32_t outputForm
 
 bool ViewerSession::readAll(const BlockSink& sink)
 {
-    m_buffer.assign(blockCapacity, 0);
+    // One buffer for each thread's documents: the plug-in writes what it hands over.
+    thread_local std::unique_ptr<char[]> buffer(new char[blockCapacity]);
     while (true) {
         BlockRecord block;
         std::memset(&block, 0, sizeof block);
         block.capacity = blockCapacity;
-        block.buffer = m_buffer.data();
+        block.buffer = buffer.get();
         m_viewer.readFn(m_handle, &block);
         if (block.count <= 0) return true;
         // A count beyond the buffer cannot be believed; the buffer is all there is.
         const std::int32_t count = block.count < blockCapacity ? block.count : blockCapacity;
-        if (!sink(m_buffer.data(), count, block.progress)) return false;
+        if (!sink(buffer.get(), count, block.progress)) return false;
     }
 }
 

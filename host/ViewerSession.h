@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "engine/HostRecords.h"
 #include "host/DocumentLog.h"
@@ -45,5 +44,4 @@ private:
     DocumentLogScope m_logScope;
     void* m_handle = nullptr;
     DocumentVerdict m_verdict;
-    std::vector<char> m_buffer;
 };

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "host/posix/SystemErrors.h"
 
@@ -89,10 +88,10 @@ bool InputFolder::openChild(const InputFolder& parent, const std::string& name, 
 
 std::string InputFolder::pathOf(const std::string& name) const
 {
-    return (std::filesystem::path(m_path) / name).string();
+    return !m_path.empty() && m_path.back() == '/' ? m_path + name : m_path + "/" + name;
 }
 
-bool InputFolder::list(std::vector<FolderEntry>& entries, std::string& reason) const
+bool InputFolder::list(std::vector<FolderEntry>& entries, bool stamps, std::string& reason) const
 {
     entries.clear();
     // A descriptor of its own: its reading position is not shared.
@@ -109,10 +108,14 @@ bool InputFolder::list(std::vector<FolderEntry>& entries, std::string& reason) c
         if (name == "." || name == "..") continue;
         FolderEntry found;
         found.name = name;
-        if (entry->d_type == DT_DIR) {
-            found.kind = EntryKind::folder;
-        } else if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) {
-            struct stat status;
+        // The listing's type spares a look at each entry where the file
+        // system gives it.
+        const bool typed = entry->d_type != DT_UNKNOWN;
+        found.kind = entry->d_type == DT_DIR ? EntryKind::folder
+                     : entry->d_type == DT_REG ? EntryKind::file
+                                               : EntryKind::other;
+        struct stat status;
+        if (!typed || (stamps && found.kind == EntryKind::file)) {
             if (fstatat(static_cast<int>(m_handle), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
                 found.kind = EntryKind::unreadable;
                 found.reason = reasonOfErrno(errno);
@@ -124,7 +127,7 @@ bool InputFolder::list(std::vector<FolderEntry>& entries, std::string& reason) c
                 found.lastWrite = lastWriteOf(status);
             }
         }
-        entries.push_back(std::move(found));
+    entries.push_back(std::move(found));
         errno = 0;
     }
     const int error = errno;

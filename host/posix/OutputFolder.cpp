@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "host/posix/SystemErrors.h"
 
@@ -34,6 +33,29 @@ bool openFolder(int at, const char* name, int flags, std::intptr_t& handle, Fold
     return true;
 }
 
+// Runs act(name) under fresh unpredictable names until one is free; false
+// with errno set when none is.
+template <typename Act>
+bool underFreshName(const std::string& finalName, std::string& name, Act act)
+{
+    for (int attempt = 0; attempt < creationAttempts; ++attempt) {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+        name = temporaryOutputName(finalName, random);
+        if (act(name)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Files without a name until they are complete (O_TMPFILE) are put in place
+// through the process's own view of its descriptors.
+bool namelessFilesWork()
+{
+    static const bool work = access("/proc/self/fd", X_OK) == 0;
+    return work;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile()
@@ -43,10 +65,12 @@ OutputFile::~OutputFile()
 
 void OutputFile::discard()
 {
+    // A file without a name goes with its descriptor.
     if (m_handle >= 0) close(static_cast<int>(m_handle));
     m_handle = -1;
-    if (m_folder != nullptr) unlinkat(static_cast<int>(m_folder->m_handle), m_name.c_str(), 0);
+    if (m_folder != nullptr && !m_name.empty()) unlinkat(static_cast<int>(m_folder->m_handle), m_name.c_str(), 0);
     m_folder = nullptr;
+    m_name.clear();
 }
 
 bool OutputFile::write(const char* data, std::size_t count, std::string& reason)
@@ -67,15 +91,32 @@ bool OutputFile::write(const char* data, std::size_t count, std::string& reason)
 bool OutputFile::commit(const std::string& name, std::string& reason)
 {
     const int fd = static_cast<int>(m_handle);
-    m_handle = -1;
-    // A file system that writes late may say only now that it could not.
     const int folder = static_cast<int>(m_folder->m_handle);
-    if (close(fd) != 0 || renameat(folder, m_name.c_str(), folder, name.c_str()) != 0) {
+    bool done = false;
+    if (m_name.empty()) {
+        // Linked into place; a name taken already (an earlier output, a
+        // link) is replaced by a rename from a fresh name, never followed.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        auto linkAs = [&](const std::string& at) {
+            return linkat(AT_FDCWD, self.c_str(), folder, at.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        done = linkAs(name);
+        if (!done && errno == EEXIST && underFreshName(name, m_name, linkAs))
+            done = renameat(folder, m_name.c_str(), folder, name.c_str()) == 0;
+        if (done) m_name.clear();
+        done = done && close(fd) == 0;
+    } else {
+        // A file system that writes late may say only at the close that it could not.
+        done = close(fd) == 0 && renameat(folder, m_name.c_str(), folder, name.c_str()) == 0;
+    }
+    m_handle = -1;
+    if (!done) {
         reason = reasonOfErrno(errno);
         discard();
         return false;
     }
     m_folder = nullptr;
+    m_name.clear();
     return true;
 }
 
@@ -95,6 +136,7 @@ OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept
         close();
         m_handle = other.m_handle;
         m_identity = other.m_identity;
+        m_new = other.m_new;
         m_path = std::move(other.m_path);
         other.m_handle = -1;
     }
@@ -105,11 +147,12 @@ void OutputFolder::close()
 {
     if (m_handle >= 0) ::close(static_cast<int>(m_handle));
     m_handle = -1;
+    m_new = false;
 }
 
 std::string OutputFolder::pathOf(const std::string& name) const
 {
-    return (std::filesystem::path(m_path) / name).string();
+    return !m_path.empty() && m_path.back() == '/' ? m_path + name : m_path + "/" + name;
 }
 
 bool OutputFolder::openRoot(const std::string& path, std::string& reason)
@@ -127,11 +170,13 @@ bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name
     const int at = static_cast<int>(parent.m_handle);
     // mkdirat never follows a link at the name: it fails with EEXIST, and
     // the open after it refuses the link.
-    if (make && mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    const bool made = make && mkdirat(at, name.c_str(), 0777) == 0;
+    if (make && !made && errno != EEXIST) {
         reason = reasonOfErrno(errno);
         return false;
     }
     if (!openFolder(at, name.c_str(), folderFlags | O_NOFOLLOW, m_handle, m_identity, reason)) return false;
+    m_new = made;
     m_path = parent.pathOf(name);
     return true;
 }
@@ -139,25 +184,23 @@ bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name
 bool OutputFolder::create(const std::string& finalName, OutputFile& file, std::string& reason) const
 {
     file.discard();
-    for (int attempt = 0; attempt < creationAttempts; ++attempt) {
-        std::uint64_t random = 0;
-        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            reason = reasonOfErrno(errno);
-            return false;
-        }
-        const std::string name = temporaryOutputName(finalName, random);
-        const int fd = openat(static_cast<int>(m_handle), name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            file.m_folder = this;
-            file.m_handle = fd;
-            file.m_name = name;
-            return true;
-        }
-        if (errno != EEXIST) break;
+    const int folder = static_cast<int>(m_handle);
+    // Where the file system has them, a file without a name until it is
+    // complete: nothing to plant a link at, nothing left if the program is
+    // killed.
+    int fd = namelessFilesWork() && !namesEveryFile() ? openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
+                                                      : -1;
+    if (fd < 0 && !underFreshName(finalName, file.m_name, [&](const std::string& name) {
+            fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            return fd >= 0;
+        })) {
+        reason = reasonOfErrno(errno);
+        file.m_name.clear();
+        return false;
     }
-    reason = reasonOfErrno(errno);
-    return false;
+    file.m_folder = this;
+    file.m_handle = fd;
+    return true;
 }
 
 bool OutputFolder::fileStamp(const std::string& name, std::int64_t& lastWrite, std::uint64_t& size) const

@@ -91,7 +91,7 @@ std::string InputFolder::pathOf(const std::string& name) const
     return m_path + (separated ? "" : "\\") + name;
 }
 
-bool InputFolder::list(std::vector<FolderEntry>& entries, std::string& reason) const
+bool InputFolder::list(std::vector<FolderEntry>& entries, bool, std::string& reason) const
 {
     entries.clear();
     WIN32_FIND_DATAW found;
@@ -101,6 +101,7 @@ bool InputFolder::list(std::vector<FolderEntry>& entries, std::string& reason) c
         reason = reasonOfError(GetLastError());
         return false;
     }
+    // The listing has every file's size and time.
     do {
         const std::string name = utf8Name(found.cFileName);
         if (name == "." || name == "..") continue;

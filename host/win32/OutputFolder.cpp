@@ -108,6 +108,7 @@ OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept
         close();
         m_handle = other.m_handle;
         m_identity = other.m_identity;
+        m_new = other.m_new;
         m_path = std::move(other.m_path);
         other.m_handle = -1;
     }
@@ -118,6 +119,7 @@ void OutputFolder::close()
 {
     if (m_handle != -1) CloseHandle(handleOf(m_handle));
     m_handle = -1;
+    m_new = false;
 }
 
 std::string OutputFolder::pathOf(const std::string& name) const
@@ -144,12 +146,14 @@ bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name
     if (!holdFolder(path, FILE_FLAG_OPEN_REPARSE_POINT, m_handle, m_identity, error, reason)) {
         if (!make || error != ERROR_FILE_NOT_FOUND) return false;
         // Another worker may make it at the same time.
-        if (!CreateDirectoryW(widePath(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        const bool made = CreateDirectoryW(widePath(path).c_str(), nullptr) != FALSE;
+        if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
             reason = reasonOfError(GetLastError());
             return false;
         }
         if (!holdFolder(path, FILE_FLAG_OPEN_REPARSE_POINT, m_handle, m_identity, error, reason))
             return false;
+        m_new = made;
     }
     m_path = path;
     return true;

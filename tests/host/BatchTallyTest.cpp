@@ -22,25 +22,24 @@ DocumentOutcome outcome(const std::string& path, DocumentStatus status, std::uin
     return result;
 }
 
-BatchTally tallyOf(std::size_t files, std::uint64_t bytes)
+BatchTally tallyOf(std::size_t files)
 {
     BatchTally tally;
-    tally.setTotal(files, bytes);
+    tally.setTotal(files);
     return tally;
 }
 
-TEST(BatchProgress, CountsBytesRateTimeLeftAndTheCountsSoFar)
+TEST(BatchProgress, CountsFilesBytesRateTimeLeftAndTheCountsSoFar)
 {
-    BatchTally tally = tallyOf(10, 4 * 1024 * 1024);
-    EXPECT_EQ(tally.progressLine(0), "0/10 files, 0.0/4.0 MiB, 0.0 docs/s, 0 converted");
+    BatchTally tally = tallyOf(10);
+    EXPECT_EQ(tally.progressLine(0), "0/10 files, 0.0 KiB, 0.0 docs/s, 0 converted");
     tally.add(outcome("a", DocumentStatus::converted, 1024 * 1024));
     tally.add(outcome("b", DocumentStatus::crashed, 0, "GetChunk crashed: SIGSEGV"));
-    // A quarter of the bytes in 2 s: 6 s more.
-    EXPECT_EQ(tally.progressLine(2),
-              "2/10 files, 1.0/4.0 MiB, 1.0 docs/s, 0:06 left, 1 converted, 1 crashed");
-    tally.add(outcome("c", DocumentStatus::noFilter, 1024 * 1024));
+    // Two of ten in 2 s: 8 s more.
+    EXPECT_EQ(tally.progressLine(2), "2/10 files, 1.0 MiB, 1.0 docs/s, 0:08 left, 1 converted, 1 crashed");
+    tally.add(outcome("c", DocumentStatus::noFilter, 3 * 1024 * 1024 * 1024ull));
     EXPECT_EQ(tally.progressLine(4000),
-              "3/10 files, 2.0/4.0 MiB, 0.0 docs/s, 1:06:40 left, 1 converted, 1 no filter, 1 crashed");
+              "3/10 files, 3.0 GiB, 0.0 docs/s, 2:35:33 left, 1 converted, 1 no filter, 1 crashed");
 }
 
 TEST(BatchProgress, WithoutTheTotalYetShowsWhatIsDone)
@@ -49,20 +48,13 @@ TEST(BatchProgress, WithoutTheTotalYetShowsWhatIsDone)
     tally.add(outcome("a", DocumentStatus::converted, 3 * 1024 * 1024));
     tally.add(outcome("b", DocumentStatus::stopped, 0, "Document stopped after 5 ms: its time limit"));
     EXPECT_EQ(tally.progressLine(2), "2 files, 3.0 MiB, 1.0 docs/s, 1 converted, 1 stopped");
-    tally.setTotal(4, 6 * 1024 * 1024);
-    EXPECT_EQ(tally.progressLine(2), "2/4 files, 3.0/6.0 MiB, 1.0 docs/s, 0:02 left, 1 converted, 1 stopped");
-}
-
-TEST(BatchProgress, SmallTreesCountInKibAndFilesWithoutBytesByFiles)
-{
-    BatchTally tally = tallyOf(4, 0);
-    tally.add(outcome("a", DocumentStatus::converted, 0));
-    EXPECT_EQ(tally.progressLine(1), "1/4 files, 0.0/0.0 KiB, 1.0 docs/s, 0:03 left, 1 converted");
+    tally.setTotal(4);
+    EXPECT_EQ(tally.progressLine(2), "2/4 files, 3.0 MiB, 1.0 docs/s, 0:02 left, 1 converted, 1 stopped");
 }
 
 TEST(BatchSummary, CountsEveryStatusAndListsWhatWentWrong)
 {
-    BatchTally tally = tallyOf(17, 100);
+    BatchTally tally = tallyOf(17);
     tally.add(outcome("a.txt", DocumentStatus::converted, 10));
     tally.add(
         outcome("b.xyz", DocumentStatus::noFilter, 10, "Open returned REGDB_E_CLASSNOTREG(0x80040154) b"));
@@ -114,7 +106,7 @@ TEST(BatchSummary, WritesTheControlCharactersOfPathsAndReasonsEscaped)
 
 TEST(BatchSummary, SaysWhatAnInterruptionLeftAndShowsSkipped)
 {
-    BatchTally tally = tallyOf(5, 50);
+    BatchTally tally = tallyOf(5);
     tally.add(outcome("a", DocumentStatus::converted, 10));
     tally.add(outcome("b", DocumentStatus::skipped, 10));
     EXPECT_TRUE(tally.allWell());

@@ -31,19 +31,34 @@ std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class OutputFolderOperations : public ::testing::Test {
+// With every new file named, and with nameless ones where the system has them.
+class OutputFolderOperations : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        OutputFolder::nameEveryFile(GetParam());
         std::string reason;
         ASSERT_TRUE(m_root.openRoot(m_folder.path().u8string(), reason)) << reason;
+    }
+    void TearDown() override { OutputFolder::nameEveryFile(false); }
+
+    // The temporary names in the folder now.
+    std::set<std::string> temporaryNames() const
+    {
+        std::set<std::string> names;
+        for (const std::string& name : namesIn(m_folder.path())) {
+            const std::string ending = ".osvconvert-part";
+            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+                names.insert(name);
+        }
+        return names;
     }
 
     ScratchFolder m_folder{"output-folder"};
     OutputFolder m_root;
 };
 
-TEST_F(OutputFolderOperations, AFileIsInPlaceOnlyOnceCommitted)
+TEST_P(OutputFolderOperations, AFileIsInPlaceOnlyOnceCommitted)
 {
     std::string reason;
     std::ofstream(m_folder.path() / "a.html", std::ios::binary) << "an earlier output, longer than the new";
@@ -51,13 +66,15 @@ TEST_F(OutputFolderOperations, AFileIsInPlaceOnlyOnceCommitted)
         OutputFile file;
         ASSERT_TRUE(m_root.create("a.html", file, reason)) << reason;
         ASSERT_TRUE(file.write("new text", 8, reason)) << reason;
-        // Beside the final name, under a hidden name of its own.
-        const std::set<std::string> names = namesIn(m_folder.path());
-        ASSERT_EQ(names.size(), 2u);
-        const std::string temporary = *names.begin();
-        EXPECT_EQ(temporary.rfind(".a.html.", 0), 0u) << temporary;
-        EXPECT_EQ(temporary.size(),
-                  std::string(".a.html.").size() + 16 + std::string(".osvconvert-part").size());
+        // Beside the final name, under a hidden name of its own, or none.
+        const std::set<std::string> temporary = temporaryNames();
+        EXPECT_EQ(namesIn(m_folder.path()).size(), 1 + temporary.size());
+        if (GetParam()) {
+            ASSERT_EQ(temporary.size(), 1u);
+            const std::string name = *temporary.begin();
+            EXPECT_EQ(name.rfind(".a.html.", 0), 0u) << name;
+            EXPECT_EQ(name.size(), std::string(".a.html.").size() + 16 + std::string(".osvconvert-part").size());
+        }
         EXPECT_EQ(readFile(m_folder.path() / "a.html"), "an earlier output, longer than the new");
         ASSERT_TRUE(file.commit("a.html", reason)) << reason;
     }
@@ -72,21 +89,7 @@ TEST_F(OutputFolderOperations, AFileIsInPlaceOnlyOnceCommitted)
     EXPECT_EQ(namesIn(m_folder.path()), std::set<std::string>{"a.html"});
 }
 
-TEST_F(OutputFolderOperations, TemporaryNamesDoNotRepeat)
-{
-    std::string reason;
-    std::set<std::string> seen;
-    for (int i = 0; i < 20; ++i) {
-        OutputFile file;
-        ASSERT_TRUE(m_root.create("same.txt", file, reason)) << reason;
-        for (const std::string& name : namesIn(m_folder.path())) seen.insert(name);
-        ASSERT_TRUE(file.commit("same.txt", reason)) << reason;
-    }
-    // Twenty temporary names, and the final one.
-    EXPECT_EQ(seen.size(), 21u);
-}
-
-TEST_F(OutputFolderOperations, FoldersAreMadeOnlyWhenAsked)
+TEST_P(OutputFolderOperations, FoldersAreMadeOnlyWhenAsked)
 {
     std::string reason;
     OutputPlace place(m_root);
@@ -103,7 +106,7 @@ TEST_F(OutputFolderOperations, FoldersAreMadeOnlyWhenAsked)
     EXPECT_EQ(reason, "cannot create the folder " + (m_folder.path() / "file").u8string() + ": not a folder");
 }
 
-TEST_F(OutputFolderOperations, StampsAndRemovalsTakeFilesOnly)
+TEST_P(OutputFolderOperations, StampsAndRemovalsTakeFilesOnly)
 {
     std::string reason;
     std::ofstream(m_folder.path() / "out.txt", std::ios::binary) << "12345";
@@ -119,6 +122,31 @@ TEST_F(OutputFolderOperations, StampsAndRemovalsTakeFilesOnly)
     EXPECT_TRUE(m_root.remove("missing.txt"));
     EXPECT_FALSE(m_root.remove("folder.txt"));
     EXPECT_EQ(namesIn(m_folder.path()), std::set<std::string>{"folder.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutputFolderOperations, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Named" : "NamelessWhereTheSystemCan");
+                         });
+
+TEST(NamedOutputFiles, TemporaryNamesDoNotRepeat)
+{
+    ScratchFolder folder("output-folder-names");
+    OutputFolder::nameEveryFile(true);
+    OutputFolder root;
+    std::string reason;
+    ASSERT_TRUE(root.openRoot(folder.path().u8string(), reason)) << reason;
+    std::set<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+        OutputFile file;
+        ASSERT_TRUE(root.create("same.txt", file, reason)) << reason;
+        for (const std::string& name : namesIn(folder.path()))
+            if (name != "same.txt") seen.insert(name);
+        ASSERT_TRUE(file.commit("same.txt", reason)) << reason;
+    }
+    OutputFolder::nameEveryFile(false);
+    EXPECT_EQ(seen.size(), 20u);
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"same.txt"});
 }
 
 TEST(TemporaryOutputName, KeepsAFormOfTheNameThatFitsEverySystem)
