@@ -90,6 +90,9 @@ int BatchRun::run()
     std::string error;
     if (!m_tree.open(m_options.batch, error)) return fail(exitUnreadableInput, error);
     if (!openOutputRoot(error)) return fail(exitOutputFailed, error);
+    if (m_outputRoot.identity() == m_tree.rootIdentity())
+        return fail(exitBadArguments, "the output folder " + m_options.output +
+                                          " is the input folder: its outputs would be taken as input");
     // Outputs appear while the walk runs: the output folder is no input,
     // whatever path leads to it.
     m_tree.exclude(m_outputRoot.identity());

@@ -42,6 +42,7 @@ public:
     // A folder left out with all it holds (the output folder, when it lies
     // inside the root), known by identity whatever its path.
     void exclude(const FolderIdentity& folder) { m_excluded.push_back(folder); }
+    const FolderIdentity& rootIdentity() const { return m_root.identity(); }
 
     // The whole tree, or until visit answers false (then false); with
     // stamps each document's size and last write too (else they may be 0).

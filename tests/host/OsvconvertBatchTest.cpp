@@ -270,6 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--batch", "{in}", "-o", "{out}", "--report", "{out}/no/report.jsonl"},
                     6,
                     "osvconvert: cannot create {out}/no/report.jsonl: no such folder\n"},
+        RefusalCase{"OutputIsTheInput",
+                    {"--batch", "{in}", "-o", "{in}"},
+                    exitBadArguments,
+                    "osvconvert: the output folder {in} is the input folder: its outputs would be taken as "
+                    "input\n"},
         RefusalCase{"ShardPastTheCount",
                     {"--batch", "{in}", "-o", "{out}", "--shard", "3/3"},
                     exitBadArguments,
