@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/FolderIdentity.h"
+#include "host/FolderHandle.h"
 
 enum class EntryKind {
     file,
@@ -29,15 +29,8 @@ struct FolderEntry {
     std::string reason;
 };
 
-class InputFolder {
+class InputFolder : public FolderHandle {
 public:
-    InputFolder() = default;
-    ~InputFolder();
-    InputFolder(InputFolder&& other) noexcept;
-    InputFolder& operator=(InputFolder&& other) noexcept;
-    InputFolder(const InputFolder&) = delete;
-    InputFolder& operator=(const InputFolder&) = delete;
-
     // path: UTF-8, links in it followed (the user named it). False with a
     // one-line reason when it is no folder that can be read.
     bool openRoot(const std::string& path, std::string& reason);
@@ -50,17 +43,4 @@ public:
     // size and last write of each file too, which may take a look at each
     // (without, they are 0). Safe from several threads at once.
     bool list(std::vector<FolderEntry>& entries, bool stamps, std::string& reason) const;
-    const FolderIdentity& identity() const { return m_identity; }
-    // The root's path as given, joined with the names below it.
-    const std::string& path() const { return m_path; }
-    // path() joined with name.
-    std::string pathOf(const std::string& name) const;
-
-private:
-    void close();
-
-    // A descriptor on Linux, a handle on Windows.
-    std::intptr_t m_handle = -1;
-    FolderIdentity m_identity;
-    std::string m_path;
 };

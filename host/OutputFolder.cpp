@@ -32,3 +32,23 @@ std::string temporaryOutputName(const std::string& finalName, std::uint64_t rand
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
     return "." + finalName.substr(0, kept) + "." + digits + ".osvconvert-part";
 }
+
+bool OutputFolder::openRoot(const std::string& path, std::string& reason)
+{
+    m_new = false;
+    return open(nullptr, path, false, true, reason) == Opening::opened;
+}
+
+bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make,
+                             std::string& reason)
+{
+    m_new = false;
+    Opening opening = open(&parent, name, true, true, reason);
+    if (opening == Opening::missing && make) {
+        // Another worker may make it at the same time: one already there is as good.
+        m_new = makeFolder(parent, name, reason);
+        if (!m_new && !reason.empty()) return false;
+        opening = open(&parent, name, true, true, reason);
+    }
+    return opening == Opening::opened;
+}

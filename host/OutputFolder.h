@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/FolderIdentity.h"
+#include "host/FolderHandle.h"
 
 class OutputFolder;
 
@@ -38,28 +38,16 @@ private:
     std::string m_name;  // the temporary name
 };
 
-class OutputFolder {
+class OutputFolder : public FolderHandle {
 public:
-    OutputFolder() = default;
-    ~OutputFolder();
-    OutputFolder(OutputFolder&& other) noexcept;
-    OutputFolder& operator=(OutputFolder&& other) noexcept;
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
-
     // path: UTF-8, an existing folder; links in it are followed (the user
     // named it). False with a one-line reason.
     bool openRoot(const std::string& path, std::string& reason);
     // The sub-folder name of parent, made when missing if make is set; a
     // link (or a file) there fails. Safe while other threads use parent.
     bool openChild(const OutputFolder& parent, const std::string& name, bool make, std::string& reason);
-    const FolderIdentity& identity() const { return m_identity; }
     // Made by openChild: it holds nothing from before this run.
     bool isNew() const { return m_new; }
-    // The root's path as given, joined with the names below it.
-    const std::string& path() const { return m_path; }
-    // path() joined with name.
-    std::string pathOf(const std::string& name) const;
 
     // A new, empty file in this folder for file: on Linux, where the file
     // system can, one without a name until it is put in place (O_TMPFILE);
@@ -78,13 +66,13 @@ public:
 
 private:
     friend class OutputFile;
-    void close();
     static bool namesEveryFile();
+    // Makes the folder name in parent: true when this call made it, false
+    // with reason when it could not be made (one already there is no
+    // failure: false with an empty reason).
+    static bool makeFolder(const OutputFolder& parent, const std::string& name, std::string& reason);
 
-    std::intptr_t m_handle = -1;
-    FolderIdentity m_identity;
     bool m_new = false;
-    std::string m_path;
 };
 
 // The temporary name of an output: hidden, a form of finalName cut to fit,

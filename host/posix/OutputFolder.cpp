@@ -11,27 +11,8 @@
 
 namespace {
 
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Tries with fresh names when a name is taken (by chance or by someone).
 constexpr int creationAttempts = 8;
-
-bool openFolder(int at, const char* name, int flags, std::intptr_t& handle, FolderIdentity& identity,
-                std::string& reason)
-{
-    const int fd = openat(at, name, flags);
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0) {
-        const int error = errno;
-        reason = (flags & O_NOFOLLOW) != 0 && isLinkAfter(error, at, name) ? "a symbolic link"
-                                                                           : reasonOfErrno(error);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    handle = fd;
-    identity.volume = static_cast<std::uint64_t>(status.st_dev);
-    identity.file = static_cast<std::uint64_t>(status.st_ino);
-    return true;
-}
 
 // Runs act(name) under fresh unpredictable names until one is free; false
 // with errno set when none is.
@@ -120,65 +101,13 @@ bool OutputFile::commit(const std::string& name, std::string& reason)
     return true;
 }
 
-OutputFolder::~OutputFolder()
+bool OutputFolder::makeFolder(const OutputFolder& parent, const std::string& name, std::string& reason)
 {
-    close();
-}
-
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-{
-    *this = std::move(other);
-}
-
-OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        m_identity = other.m_identity;
-        m_new = other.m_new;
-        m_path = std::move(other.m_path);
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
-void OutputFolder::close()
-{
-    if (m_handle >= 0) ::close(static_cast<int>(m_handle));
-    m_handle = -1;
-    m_new = false;
-}
-
-std::string OutputFolder::pathOf(const std::string& name) const
-{
-    return !m_path.empty() && m_path.back() == '/' ? m_path + name : m_path + "/" + name;
-}
-
-bool OutputFolder::openRoot(const std::string& path, std::string& reason)
-{
-    close();
-    if (!openFolder(AT_FDCWD, path.c_str(), folderFlags, m_handle, m_identity, reason)) return false;
-    m_path = path;
-    return true;
-}
-
-bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make,
-                             std::string& reason)
-{
-    close();
-    const int at = static_cast<int>(parent.m_handle);
     // mkdirat never follows a link at the name: it fails with EEXIST, and
     // the open after it refuses the link.
-    const bool made = make && mkdirat(at, name.c_str(), 0777) == 0;
-    if (make && !made && errno != EEXIST) {
-        reason = reasonOfErrno(errno);
-        return false;
-    }
-    if (!openFolder(at, name.c_str(), folderFlags | O_NOFOLLOW, m_handle, m_identity, reason)) return false;
-    m_new = made;
-    m_path = parent.pathOf(name);
-    return true;
+    if (mkdirat(static_cast<int>(parent.m_handle), name.c_str(), 0777) == 0) return true;
+    reason = errno == EEXIST ? std::string() : reasonOfErrno(errno);
+    return false;
 }
 
 bool OutputFolder::create(const std::string& finalName, OutputFile& file, std::string& reason) const

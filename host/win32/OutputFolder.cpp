@@ -8,42 +8,11 @@
 
 namespace {
 
-// Others may read and write beside us, but nobody renames or deletes a
-// folder while we hold it: a rename needs a handle that shares delete.
-constexpr DWORD folderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr int creationAttempts = 8;
 
 HANDLE handleOf(std::intptr_t value)
 {
     return reinterpret_cast<HANDLE>(value);
-}
-
-// flags: FILE_FLAG_OPEN_REPARSE_POINT for a name that must not be a link.
-bool holdFolder(const std::string& path, DWORD flags, std::intptr_t& handle, FolderIdentity& identity,
-                DWORD& error, std::string& reason)
-{
-    const HANDLE folder = CreateFileW(widePath(path).c_str(), GENERIC_READ, folderSharing, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        reason = reasonOfError(error);
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(folder, &information) != FALSE;
-    // Checked on the handle, and on the listing where Wine shows its links.
-    const bool link = known && ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-                                ((flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0 && listedAsReparsePoint(path)));
-    if (!known || link || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        error = known ? ERROR_DIRECTORY : GetLastError();
-        reason = !known ? reasonOfError(error) : link ? "a symbolic link or junction" : "not a folder";
-        CloseHandle(folder);
-        return false;
-    }
-    handle = reinterpret_cast<std::intptr_t>(folder);
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.file = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
-    return true;
 }
 
 }  // namespace
@@ -92,71 +61,12 @@ bool OutputFile::commit(const std::string& name, std::string& reason)
     return true;
 }
 
-OutputFolder::~OutputFolder()
+bool OutputFolder::makeFolder(const OutputFolder& parent, const std::string& name, std::string& reason)
 {
-    close();
-}
-
-OutputFolder::OutputFolder(OutputFolder&& other) noexcept
-{
-    *this = std::move(other);
-}
-
-OutputFolder& OutputFolder::operator=(OutputFolder&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_handle = other.m_handle;
-        m_identity = other.m_identity;
-        m_new = other.m_new;
-        m_path = std::move(other.m_path);
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
-void OutputFolder::close()
-{
-    if (m_handle != -1) CloseHandle(handleOf(m_handle));
-    m_handle = -1;
-    m_new = false;
-}
-
-std::string OutputFolder::pathOf(const std::string& name) const
-{
-    const bool separated = !m_path.empty() && (m_path.back() == '\\' || m_path.back() == '/');
-    return m_path + (separated ? "" : "\\") + name;
-}
-
-bool OutputFolder::openRoot(const std::string& path, std::string& reason)
-{
-    close();
-    DWORD error = 0;
-    if (!holdFolder(path, 0, m_handle, m_identity, error, reason)) return false;
-    m_path = path;
-    return true;
-}
-
-bool OutputFolder::openChild(const OutputFolder& parent, const std::string& name, bool make,
-                             std::string& reason)
-{
-    close();
-    const std::string path = parent.pathOf(name);
-    DWORD error = 0;
-    if (!holdFolder(path, FILE_FLAG_OPEN_REPARSE_POINT, m_handle, m_identity, error, reason)) {
-        if (!make || error != ERROR_FILE_NOT_FOUND) return false;
-        // Another worker may make it at the same time.
-        const bool made = CreateDirectoryW(widePath(path).c_str(), nullptr) != FALSE;
-        if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
-            reason = reasonOfError(GetLastError());
-            return false;
-        }
-        if (!holdFolder(path, FILE_FLAG_OPEN_REPARSE_POINT, m_handle, m_identity, error, reason))
-            return false;
-        m_new = made;
-    }
-    m_path = path;
-    return true;
+    if (CreateDirectoryW(widePath(parent.pathOf(name)).c_str(), nullptr)) return true;
+    const DWORD error = GetLastError();
+    reason = error == ERROR_ALREADY_EXISTS ? std::string() : reasonOfError(error);
+    return false;
 }
 
 bool OutputFolder::create(const std::string& finalName, OutputFile& file, std::string& reason) const

@@ -64,6 +64,18 @@ inline std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A batch report's objects by path.
+inline std::map<std::string, nlohmann::json> reportLines(const fs::path& file)
+{
+    std::map<std::string, nlohmann::json> lines;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json object = nlohmann::json::parse(line);
+        lines[object["path"].get<std::string>()] = object;
+    }
+    return lines;
+}
+
 inline std::string nullWriteFault()
 {
     for (const ExpectedFault& fault : expectedFaults()) {
@@ -113,17 +125,7 @@ protected:
         return found;
     }
 
-    // The report's objects by path.
-    std::map<std::string, nlohmann::json> report(const fs::path& file) const
-    {
-        std::map<std::string, nlohmann::json> lines;
-        std::ifstream in(file, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
-            const nlohmann::json object = nlohmann::json::parse(line);
-            lines[object["path"].get<std::string>()] = object;
-        }
-        return lines;
-    }
+    std::map<std::string, nlohmann::json> report(const fs::path& file) const { return reportLines(file); }
 
     // What became of each file of the tree: status and the library's reason.
     std::map<std::string, std::pair<std::string, std::string>> expectedStatuses() const

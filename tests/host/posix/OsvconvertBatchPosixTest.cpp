@@ -23,27 +23,20 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "BatchTree.h"
 #include "ProgramRun.h"
 #include "converter/ScriptFilterInstalled.h"
 #include "support/ScratchFolder.h"
 
 extern char** environ;
 
-namespace fs = std::filesystem;
-
 namespace {
+
+using batchtree::readFile;
 
 constexpr int exitInterrupted = 130;
 constexpr int exitSomeFailed = 7;
 const char bodyScript[] = "chunk text eop\ntext Here.\n";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::size_t countFiles(const fs::path& folder, const std::string& ending)
 {
@@ -85,13 +78,7 @@ protected:
 
     std::map<std::string, nlohmann::json> report(const fs::path& file) const
     {
-        std::map<std::string, nlohmann::json> lines;
-        std::ifstream in(file, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
-            const nlohmann::json object = nlohmann::json::parse(line);
-            lines[object["path"].get<std::string>()] = object;
-        }
-        return lines;
+        return batchtree::reportLines(file);
     }
 
     ScratchFolder m_folder{"osvconvert-batch-posix"};

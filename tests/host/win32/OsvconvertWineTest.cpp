@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "BatchTree.h"
 #include "ProgramRun.h"
 #include "host/OutputFolder.h"
 #include "converter/ScriptFilterInstalled.h"
@@ -81,8 +82,6 @@ TEST(WineOwnQueryLibrary, OsvconvertFindsNoFilterForAChunkScript)
     ScratchFolder folder("osvconvert-wine-query");
     EXPECT_EQ(convertUnfiltered(folder.write("doc.cks", bodyScript)).status, exitNoFilter);
 }
-
-namespace fs = std::filesystem;
 
 constexpr int exitSomeFailed = 7;
 const char oneParagraph[] = "chunk text eop\ntext Here.\n";
@@ -183,27 +182,10 @@ bool makeJunction(const fs::path& target, const fs::path& link)
     return made;
 }
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void writeText(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::map<std::string, nlohmann::json> reportLines(const fs::path& file)
-{
-    std::map<std::string, nlohmann::json> lines;
-    std::ifstream in(file, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        const nlohmann::json object = nlohmann::json::parse(line);
-        lines[object["path"].get<std::string>()] = object;
-    }
-    return lines;
 }
 
 class OsvconvertWineBatch : public ::testing::Test {
@@ -230,7 +212,7 @@ TEST_F(OsvconvertWineBatch, ReparsePointsInTheInputAreNeitherFollowedNorConverte
     if (!linked && !junction) GTEST_SKIP() << "this system makes neither symbolic links nor junctions";
     const ProgramResult result = batch();
     EXPECT_EQ(result.status, 0) << result.err;
-    const auto lines = reportLines(m_report);
+    const auto lines = batchtree::reportLines(m_report);
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.count("real/doc.cks"), 1u);
 }
@@ -251,7 +233,7 @@ TEST_F(OsvconvertWineBatch, ReparsePointsInTheOutputAreNeverFollowed)
 
     const ProgramResult result = batch();
     EXPECT_EQ(result.status, exitSomeFailed) << result.err;
-    const auto lines = reportLines(m_report);
+    const auto lines = batchtree::reportLines(m_report);
     struct LinkedFolder {
         const char* folder;
         const char* document;
@@ -266,9 +248,9 @@ TEST_F(OsvconvertWineBatch, ReparsePointsInTheOutputAreNeverFollowed)
                                      ": a symbolic link or junction");
     }
     EXPECT_TRUE(fs::is_empty(elsewhere));
-    EXPECT_EQ(readText(victim), "the victim's own bytes");
+    EXPECT_EQ(batchtree::readFile(victim), "the victim's own bytes");
     if (linked) {
-        EXPECT_NE(readText(m_out / "a.cks.html").find("Here."), std::string::npos);
+        EXPECT_NE(batchtree::readFile(m_out / "a.cks.html").find("Here."), std::string::npos);
     }
 }
 
