@@ -35,8 +35,9 @@ std::string joined(const std::string& folder, const std::string& name)
 constexpr std::chrono::milliseconds progressInterval(100);
 // How long the summary of a stopped batch waits for the count's total.
 constexpr std::chrono::seconds countGrace(1);
-// Documents the walk may be ahead of the workers: enough that none waits.
-constexpr std::size_t leastQueued = 256;
+// Documents the walk may be ahead of the workers: enough that none waits,
+// and that they find documents of several folders to spread over.
+constexpr std::size_t leastQueued = 2048;
 // What a partial output's name adds to the final one.
 constexpr char partialSuffix[] = ".partial";
 
@@ -52,7 +53,7 @@ BatchRun::BatchRun(const CommandOptions& options, const PluginLibrary& plugin, T
     : m_options(options),
       m_plugin(plugin),
       m_messages(messages),
-      m_queue(std::max(leastQueued, 2 * workerCount(options.jobs)))
+      m_queue(std::max(leastQueued, 16 * workerCount(options.jobs)))
 {
 }
 
@@ -175,7 +176,8 @@ void BatchRun::work()
 {
     OutputPlace place(m_outputRoot);
     TreeDocument document;
-    while (!m_stop.requested() && m_queue.pop(document)) finish(convert(document, place));
+    DocumentQueue::Hold hold;
+    while (!m_stop.requested() && m_queue.pop(document, hold)) finish(convert(document, place));
     const std::lock_guard<std::mutex> lock(m_lock);
     ++m_workersDone;
     m_changed.notify_all();
