@@ -29,8 +29,9 @@ void DocumentQueue::letGo(Hold& hold)
 {
     if (!hold.holding) return;
     hold.holding = false;
-    const auto busy = std::find_if(m_busy.begin(), m_busy.end(),
-                                   [&](const std::pair<std::string, std::size_t>& b) { return b.first == hold.folder; });
+    const auto busy =
+        std::find_if(m_busy.begin(), m_busy.end(),
+                     [&](const std::pair<std::string, std::size_t>& b) { return b.first == hold.folder; });
     if (busy != m_busy.end() && --busy->second == 0) m_busy.erase(busy);
 }
 
@@ -50,8 +51,9 @@ bool DocumentQueue::pop(TreeDocument& document, Hold& hold)
     --m_size;
     hold.folder = run->folder;
     hold.holding = true;
-    const auto busy = std::find_if(m_busy.begin(), m_busy.end(),
-                                   [&](const std::pair<std::string, std::size_t>& b) { return b.first == hold.folder; });
+    const auto busy =
+        std::find_if(m_busy.begin(), m_busy.end(),
+                     [&](const std::pair<std::string, std::size_t>& b) { return b.first == hold.folder; });
     if (busy != m_busy.end()) ++busy->second;
     else m_busy.emplace_back(hold.folder, 1);
     if (run->documents.empty()) m_runs.erase(run);

@@ -39,7 +39,8 @@ TEST(DocumentQueue, OneWorkerTakesTheWalksOrder)
 TEST(DocumentQueue, WorkersTakeFoldersThatNobodyWritesInto)
 {
     DocumentQueue queue(16);
-    for (const char* path : {"a/1", "a/2", "a/3", "b/1", "b/2", "c/1"}) ASSERT_TRUE(queue.push(document(path)));
+    for (const char* path : {"a/1", "a/2", "a/3", "b/1", "b/2", "c/1"})
+        ASSERT_TRUE(queue.push(document(path)));
     DocumentQueue::Hold first;
     DocumentQueue::Hold second;
     DocumentQueue::Hold third;
