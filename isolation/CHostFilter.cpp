@@ -37,6 +37,7 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
         host = pool.take("LoadIFilter", reused);
         if (host == nullptr) return E_FAIL;
         host->countDocument();
+        host->beginCall();
         host_protocol::CHostMessageWriter& writer = host->writer();
         writer.begin(Kind::load);
         writer.putU32(initFlags);
@@ -55,7 +56,9 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     }
     std::int32_t result = E_FAIL;
     std::uint32_t present = 0;
-    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 || !reader.atEnd()) {
+    // A filter comes only with a load that succeeded: nobody would release another.
+    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 ||
+        (present == 1 && FAILED(result)) || !reader.atEnd()) {
         host->failProtocol("a loaded frame that does not read");
         host->logFailure("LoadIFilter");
         pool.giveBack(host);
@@ -84,6 +87,7 @@ CHostFilter::CHostFilter(FilterHostPool& pool, CFilterHost* host, ULONG initFlag
 
 CHostFilter::~CHostFilter()
 {
+    m_host->beginCall();
     if (!m_broken && skipReadAhead("Release")) {
         // The host released the filter after the loop's end by itself.
         if (!m_released) m_host->writer().begin(Kind::release);
@@ -170,6 +174,7 @@ HRESULT CHostFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC*
     // The host ran the Init of the load; no other can be answered.
     if (m_initialised || grfFlags != m_initFlags || cAttributes != 0) return E_UNEXPECTED;
     m_initialised = true;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
     if (!take(Kind::initialized, "Init", reader)) return E_FAIL;
     std::int32_t result = E_FAIL;
@@ -188,6 +193,7 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
     if (!m_initialised) return FILTER_E_ACCESS;
     // After the loop's end the host has released the filter: the end again.
     if (m_released) return m_chunksEnd;
+    m_host->beginCall();
     if (m_textOpen || m_valuePending) {
         // What the chunk before left unread; the host is on to this chunk.
         const bool ahead = m_readingAhead;
@@ -233,6 +239,7 @@ HRESULT CHostFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         return m_textEnd;
     }
     if (*pcwcBuffer != host_protocol::textPieceUnits) return E_INVALIDARG;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
     if (!take(Kind::text, "GetText", reader)) return E_FAIL;
     std::int32_t result = E_FAIL;
@@ -256,6 +263,7 @@ HRESULT CHostFilter::GetValue(PROPVARIANT** ppPropValue)
     if (!m_valuePending) return m_valueEnd;
     m_valuePending = false;
     m_valueEnd = FILTER_E_NO_MORE_VALUES;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
     if (!take(Kind::value, "GetValue", reader)) return E_FAIL;
     std::int32_t result = E_FAIL;
