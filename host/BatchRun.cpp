@@ -126,13 +126,14 @@ int BatchRun::run()
 
 void BatchRun::walk()
 {
-    // The time of each source only for --skip-existing; sizes come with the conversion.
+    // With each document's size and time, which its input record needs:
+    // looked at here, beside the workers.
     const bool whole = m_tree.walk(
         [this](TreeDocument& document) {
             if (m_stop.requested()) return false;
             return !m_options.shard.takes(document.relative) || m_queue.push(std::move(document));
         },
-        m_options.skipExisting);
+        true);
     if (whole) m_queue.finish();
 }
 
@@ -217,12 +218,10 @@ DocumentOutcome BatchRun::convert(const TreeDocument& document, OutputPlace& pla
     }
     if (m_options.skipExisting && isFresh(document, place, outcome)) return outcome;
 
+    // The plug-in opens the document by its name: the stream is only
+    // opened if the plug-in reads it.
     EngineFileStream input;
-    if (!input.open(document.source)) {
-        outcome.error = input.error();
-        return outcome;
-    }
-    outcome.inputBytes = static_cast<std::uint64_t>(input.size());
+    input.describe(document.source, static_cast<std::int64_t>(document.size), document.lastWrite);
     {
         ViewerSession session(m_plugin);
         const bool opened = session.open(input.record(), m_options.outputFormat);
@@ -230,6 +229,16 @@ DocumentOutcome BatchRun::convert(const TreeDocument& document, OutputPlace& pla
         outcome.logLine = session.verdict().reason;
         if (opened && !writeOutput(session, document, place, outcome))
             outcome.status = DocumentStatus::failed;
+    }
+    // A declined document that went away or cannot be read is osvconvert's
+    // to explain, not a matter of filters.
+    const bool declined =
+        outcome.status == DocumentStatus::noFilter || outcome.status == DocumentStatus::failed;
+    EngineFileStream readable;
+    if (declined && outcome.error.empty() && !readable.open(document.source)) {
+        outcome.status = DocumentStatus::failed;
+        outcome.logLine.clear();
+        outcome.error = readable.error();
     }
     if (outcome.status == DocumentStatus::failed && outcome.error.empty() && outcome.logLine.empty())
         outcome.error = "the plug-in declined the document";

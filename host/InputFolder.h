@@ -22,8 +22,8 @@ enum class EntryKind {
 struct FolderEntry {
     std::string name;  // UTF-8
     EntryKind kind = EntryKind::other;
-    // For files, when asked for: the size, and the last write in the
-    // system's units (only compared with other times of the same system).
+    // For files, when asked for: the size, and the last write in
+    // FILETIME's units (100 ns since 1601) on every system.
     std::uint64_t size = 0;
     std::int64_t lastWrite = 0;
     std::string reason;

@@ -58,7 +58,7 @@ public:
     // ones would do.
     static void nameEveryFile(bool named);
     // Whether name is a regular file (a link there is not followed), with
-    // its last write in the system's units and its size.
+    // its last write in FILETIME's units and its size.
     bool fileStamp(const std::string& name, std::int64_t& lastWrite, std::uint64_t& size) const;
     // Removes the file or link name (never what a link names); true when
     // nothing of that name is left.

@@ -35,5 +35,7 @@ bool isLinkAfter(int error, int at, const char* name)
 
 std::int64_t lastWriteOf(const struct stat& status)
 {
-    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 10000000 + status.st_mtim.tv_nsec / 100;
+    constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
+    return (static_cast<std::int64_t>(status.st_mtim.tv_sec) + secondsFrom1601To1970) * 10000000 +
+           status.st_mtim.tv_nsec / 100;
 }

@@ -254,6 +254,25 @@ TEST_F(OsvconvertWineBatch, ReparsePointsInTheOutputAreNeverFollowed)
     }
 }
 
+TEST_F(OsvconvertWineBatch, ADocumentThatCannotBeReadFailsWithItsReason)
+{
+    writeText(m_in / "held.cks", oneParagraph);
+    writeText(m_in / "free.cks", oneParagraph);
+    // Held without sharing: nobody else opens it meanwhile.
+    const HANDLE held = CreateFileW((m_in / "held.cks").wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProgramResult result = batch();
+    CloseHandle(held);
+    EXPECT_EQ(result.status, exitSomeFailed) << result.err;
+    const auto lines = batchtree::reportLines(m_report);
+    EXPECT_EQ(lines.at("free.cks")["status"], "converted");
+    const nlohmann::json& line = lines.at("held.cks");
+    EXPECT_EQ(line["status"], "failed");
+    EXPECT_TRUE(line["log"].is_null()) << line.dump();
+    EXPECT_EQ(line["error"], "cannot read " + (m_in / "held.cks").u8string() + ": in use by another program");
+}
+
 TEST(OutputFolderOnWindows, AFolderHeldForOutputsCannotBeRenamedOrRemoved)
 {
     ScratchFolder scratch("output-folder-held");
