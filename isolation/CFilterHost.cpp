@@ -267,7 +267,12 @@ bool CFilterHost::receive(Kind kind, host_protocol::CHostMessageReader& reader)
 {
     std::uint32_t got = 0, length = 0;
     const unsigned char* payload = nullptr;
-    if (!receive(got, payload, length)) return false;
+    return receive(got, payload, length) && accept(kind, got, payload, length, reader);
+}
+
+bool CFilterHost::accept(Kind kind, std::uint32_t got, const unsigned char* payload, std::uint32_t length,
+                         host_protocol::CHostMessageReader& reader)
+{
     if (got == static_cast<std::uint32_t>(kind)) {
         reader = host_protocol::CHostMessageReader(payload, length);
         return true;

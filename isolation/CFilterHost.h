@@ -48,6 +48,10 @@ public:
     bool receive(std::uint32_t& kind, const unsigned char*& payload, std::uint32_t& length);
     // receive, expecting a frame of kind: a reader over its payload.
     bool receive(host_protocol::Kind kind, host_protocol::CHostMessageReader& payload);
+    // A frame received as got, expected as kind: a reader over its payload,
+    // or a failure of the protocol.
+    bool accept(host_protocol::Kind kind, std::uint32_t got, const unsigned char* payload,
+                std::uint32_t length, host_protocol::CHostMessageReader& reader);
     // Ends the host as failed, for a frame that did not read as its kind.
     void failProtocol(const char* what);
     // Ends the host as failed for another reason.
