@@ -17,6 +17,9 @@ constexpr int exitNoFilter = 5;
 constexpr int exitPartlyConverted = 7;
 constexpr int exitFailed = 8;
 
+// More than 1 MiB of output.
+const char bigScript[] = "chunk text eop\ntext/repeat=120000 Some words.\\s\nchunk text eop\ntext After.\n";
+
 struct SingleCase {
     const char* name;
     const char* file;
@@ -28,6 +31,7 @@ struct SingleCase {
     const char* err;
     // Text the output must hold, or null for none at all.
     const char* text;
+    Settings settings = {};
 };
 
 void PrintTo(const SingleCase& c, std::ostream* out)
@@ -43,7 +47,7 @@ TEST_P(OsvconvertDocumentStatus, SaysHowTheDocumentWentAndWritesWhatThereIs)
     write(c.file, c.script);
     std::vector<std::string> arguments = c.options;
     arguments.push_back(source(c.file));
-    const ProgramResult result = runProgram(OSV_OSVCONVERT, arguments);
+    const ProgramResult result = runProgram(OSV_OSVCONVERT, arguments, c.settings);
     EXPECT_EQ(result.status, c.status) << result.err;
     std::string err = c.err;
     for (const auto& place : {std::make_pair(std::string("{file}"), source(c.file)),
@@ -105,7 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
             exitPartlyConverted,
             "osvconvert: {file} converted only in part (timed out): Filter host timed out after 300 ms in "
             "GetChunk\n",
-            "Before the hang."}),
+            "Before the hang."},
+        SingleCase{"Stopped",
+                   "big.cks",
+                   bigScript,
+                   {},
+                   exitPartlyConverted,
+                   "osvconvert: {file} converted only in part (stopped): Document stopped at 1 MiB of output: its "
+                   "output limit\n",
+                   "Some words.",
+                   {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}}},
+        SingleCase{"StoppedIsolated",
+                   "big.cks",
+                   bigScript,
+                   {"--isolate"},
+                   exitPartlyConverted,
+                   "osvconvert: {file} converted only in part (stopped): Document stopped at 1 MiB of output: its "
+                   "output limit\n",
+                   "Some words.",
+                   {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}}}),
     [](const ::testing::TestParamInfo<SingleCase>& info) { return std::string(info.param.name); });
 
 // Lines as the library logs them, in the document's text, its property
@@ -160,6 +182,27 @@ TEST_F(OsvconvertBatch, NothingADocumentHoldsChangesItsStatus)
         const auto expected = expectedStatuses();
         for (const auto& entry : expected) EXPECT_EQ(lines.at(entry.first)["status"], entry.second.first);
     }
+}
+
+TEST_F(OsvconvertBatch, ADocumentStoppedByItsBoundKeepsItsTextApart)
+{
+    write("big.cks", bigScript);
+    const fs::path reportFile = m_folder.path() / "report.jsonl";
+    const Settings bound = {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}};
+    const ProgramResult result = runProgram(
+        OSV_OSVCONVERT, {"--batch", m_in.u8string(), "-o", m_out.u8string(), "--report", reportFile.u8string()},
+        bound);
+    EXPECT_EQ(result.status, exitSomeFailed) << result.err;
+    const nlohmann::json line = report(reportFile).at("big.cks");
+    const std::string reason = "Document stopped at 1 MiB of output: its output limit";
+    EXPECT_EQ(line["status"], "stopped");
+    EXPECT_EQ(line["output"], "big.cks.html.partial");
+    EXPECT_EQ(line["log"], reason);
+    EXPECT_FALSE(fs::exists(m_out / "big.cks.html"));
+    const std::string partial = readFile(m_out / "big.cks.html.partial");
+    EXPECT_EQ(line["output_bytes"], partial.size());
+    EXPECT_TRUE(partial == runProgram(OSV_OSVCONVERT, {source("big.cks")}, bound).out);
+    EXPECT_NE(result.err.find("\n  stopped      1\n    big.cks: " + reason + "\n"), std::string::npos) << result.err;
 }
 
 TEST_F(OsvconvertBatch, AFilterHostThatCannotStartOrBreaksTheProtocolFailsItsDocuments)
