@@ -110,24 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
             "osvconvert: {file} converted only in part (timed out): Filter host timed out after 300 ms in "
             "GetChunk\n",
             "Before the hang."},
-        SingleCase{"Stopped",
-                   "big.cks",
-                   bigScript,
-                   {},
-                   exitPartlyConverted,
-                   "osvconvert: {file} converted only in part (stopped): Document stopped at 1 MiB of output: its "
-                   "output limit\n",
-                   "Some words.",
-                   {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}}},
-        SingleCase{"StoppedIsolated",
-                   "big.cks",
-                   bigScript,
-                   {"--isolate"},
-                   exitPartlyConverted,
-                   "osvconvert: {file} converted only in part (stopped): Document stopped at 1 MiB of output: its "
-                   "output limit\n",
-                   "Some words.",
-                   {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}}}),
+        SingleCase{
+            "Stopped",
+            "big.cks",
+            bigScript,
+            {},
+            exitPartlyConverted,
+            "osvconvert: {file} converted only in part (stopped): Document stopped at 1 MiB of output: its "
+            "output limit\n",
+            "Some words.",
+            {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}}},
+        SingleCase{
+            "StoppedIsolated",
+            "big.cks",
+            bigScript,
+            {"--isolate"},
+            exitPartlyConverted,
+            "osvconvert: {file} converted only in part (stopped): Document stopped at 1 MiB of output: its "
+            "output limit\n",
+            "Some words.",
+            {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}}}),
     [](const ::testing::TestParamInfo<SingleCase>& info) { return std::string(info.param.name); });
 
 // Lines as the library logs them, in the document's text, its property
@@ -190,8 +192,8 @@ TEST_F(OsvconvertBatch, ADocumentStoppedByItsBoundKeepsItsTextApart)
     const fs::path reportFile = m_folder.path() / "report.jsonl";
     const Settings bound = {{"OSV_DOCUMENT_MAX_OUTPUT_MB", "1"}};
     const ProgramResult result = runProgram(
-        OSV_OSVCONVERT, {"--batch", m_in.u8string(), "-o", m_out.u8string(), "--report", reportFile.u8string()},
-        bound);
+        OSV_OSVCONVERT,
+        {"--batch", m_in.u8string(), "-o", m_out.u8string(), "--report", reportFile.u8string()}, bound);
     EXPECT_EQ(result.status, exitSomeFailed) << result.err;
     const nlohmann::json line = report(reportFile).at("big.cks");
     const std::string reason = "Document stopped at 1 MiB of output: its output limit";
@@ -202,7 +204,8 @@ TEST_F(OsvconvertBatch, ADocumentStoppedByItsBoundKeepsItsTextApart)
     const std::string partial = readFile(m_out / "big.cks.html.partial");
     EXPECT_EQ(line["output_bytes"], partial.size());
     EXPECT_TRUE(partial == runProgram(OSV_OSVCONVERT, {source("big.cks")}, bound).out);
-    EXPECT_NE(result.err.find("\n  stopped      1\n    big.cks: " + reason + "\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\n  stopped      1\n    big.cks: " + reason + "\n"), std::string::npos)
+        << result.err;
 }
 
 TEST_F(OsvconvertBatch, AFilterHostThatCannotStartOrBreaksTheProtocolFailsItsDocuments)
