@@ -33,9 +33,8 @@ install(FILES filters/README.md DESTINATION filters COMPONENT runtime)
 # licence and the notices of what the binaries contain come from the
 # system's copies (Debian's paths by default), each under licenses/ by the
 # name given here. osvconvert holds nlohmann-json (header-only); the Windows
-# build links the mingw-w64 runtime and its threads library statically.
-# When the filter host links libseccomp, its notice joins the list:
-#   libseccomp=/usr/share/doc/libseccomp2/copyright
+# build links the mingw-w64 runtime and its threads library statically; the
+# Linux filter host links libseccomp (dynamically) for its sandbox.
 set(OSV_LICENCE_TEXT /usr/share/common-licenses/Apache-2.0 CACHE FILEPATH
     "The Apache License 2.0's standard text, installed as licenses/Apache-2.0")
 set(osv_notices
@@ -43,6 +42,8 @@ set(osv_notices
     nlohmann-json=/usr/share/doc/nlohmann-json3-dev/copyright)
 if(WIN32)
     list(APPEND osv_notices mingw-w64=/usr/share/doc/mingw-w64-x86-64-dev/copyright)
+else()
+    list(APPEND osv_notices libseccomp=/usr/share/doc/libseccomp-dev/copyright)
 endif()
 foreach(notice IN LISTS osv_notices)
     string(REGEX REPLACE "=.*" "" name "${notice}")
