@@ -30,7 +30,8 @@ bool underFreshName(const std::string& finalName, std::string& name, Act act)
 }
 
 // Files without a name until they are complete (O_TMPFILE) are put in place
-// through the process's own view of its descriptors.
+// by their descriptor, or through the process's own view of its descriptors
+// where linking a descriptor needs a privilege.
 bool namelessFilesWork()
 {
     static const bool work = access("/proc/self/fd", X_OK) == 0;
@@ -49,7 +50,8 @@ void OutputFile::discard()
     // A file without a name goes with its descriptor.
     if (m_handle >= 0) close(static_cast<int>(m_handle));
     m_handle = -1;
-    if (m_folder != nullptr && !m_name.empty()) unlinkat(static_cast<int>(m_folder->m_handle), m_name.c_str(), 0);
+    if (m_folder != nullptr && !m_name.empty())
+        unlinkat(static_cast<int>(m_folder->m_handle), m_name.c_str(), 0);
     m_folder = nullptr;
     m_name.clear();
 }
@@ -79,6 +81,10 @@ bool OutputFile::commit(const std::string& name, std::string& reason)
         // link) is replaced by a rename from a fresh name, never followed.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         auto linkAs = [&](const std::string& at) {
+            // By the descriptor itself where the system lets us (it spares
+            // a walk through /proc), else through its name there.
+            if (linkat(fd, "", folder, at.c_str(), AT_EMPTY_PATH) == 0) return true;
+            if (errno != ENOENT && errno != EPERM) return false;
             return linkat(AT_FDCWD, self.c_str(), folder, at.c_str(), AT_SYMLINK_FOLLOW) == 0;
         };
         done = linkAs(name);
@@ -117,8 +123,9 @@ bool OutputFolder::create(const std::string& finalName, OutputFile& file, std::s
     // Where the file system has them, a file without a name until it is
     // complete: nothing to plant a link at, nothing left if the program is
     // killed.
-    int fd = namelessFilesWork() && !namesEveryFile() ? openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
-                                                      : -1;
+    int fd = namelessFilesWork() && !namesEveryFile()
+                 ? openat(folder, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666)
+                 : -1;
     if (fd < 0 && !underFreshName(finalName, file.m_name, [&](const std::string& name) {
             fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             return fd >= 0;
