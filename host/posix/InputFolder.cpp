@@ -29,7 +29,7 @@ bool InputFolder::list(std::vector<FolderEntry>& entries, bool stamps, std::stri
         // The listing's type spares a look at each entry where the file
         // system gives it.
         const bool typed = entry->d_type != DT_UNKNOWN;
-        found.kind = entry->d_type == DT_DIR ? EntryKind::folder
+        found.kind = entry->d_type == DT_DIR   ? EntryKind::folder
                      : entry->d_type == DT_REG ? EntryKind::file
                                                : EntryKind::other;
         struct stat status;
@@ -45,7 +45,7 @@ bool InputFolder::list(std::vector<FolderEntry>& entries, bool stamps, std::stri
                 found.lastWrite = lastWriteOf(status);
             }
         }
-    entries.push_back(std::move(found));
+        entries.push_back(std::move(found));
         errno = 0;
     }
     const int error = errno;

@@ -48,7 +48,8 @@ protected:
         std::set<std::string> names;
         for (const std::string& name : namesIn(m_folder.path())) {
             const std::string ending = ".osvconvert-part";
-            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            if (name.size() > ending.size() &&
+                name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
                 names.insert(name);
         }
         return names;
@@ -73,7 +74,8 @@ TEST_P(OutputFolderOperations, AFileIsInPlaceOnlyOnceCommitted)
             ASSERT_EQ(temporary.size(), 1u);
             const std::string name = *temporary.begin();
             EXPECT_EQ(name.rfind(".a.html.", 0), 0u) << name;
-            EXPECT_EQ(name.size(), std::string(".a.html.").size() + 16 + std::string(".osvconvert-part").size());
+            EXPECT_EQ(name.size(),
+                      std::string(".a.html.").size() + 16 + std::string(".osvconvert-part").size());
         }
         EXPECT_EQ(readFile(m_folder.path() / "a.html"), "an earlier output, longer than the new");
         ASSERT_TRUE(file.commit("a.html", reason)) << reason;
