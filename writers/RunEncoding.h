@@ -44,7 +44,8 @@ public:
             if (member(c)) (c < 64 ? m_low : m_high) |= std::uint64_t(1) << (c & 63);
         }
     }
-    // Without a branch on which half: text mixes them.
+    // The half as a select, which the compiler may make without a branch:
+    // text mixes the two.
     constexpr bool has(std::uint32_t c) const
     {
         const std::uint64_t half = c < 64 ? m_low : m_high;
