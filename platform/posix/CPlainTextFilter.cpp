@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "FilesCommon.h"
+#include "text/TextKernels.h"
 #include "text/UnitBlocks.h"
 
 namespace {
@@ -250,6 +252,7 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
     if (m_encoding != utf8 || m_chunkDone || m_pendingPosition != m_pendingCount || m_aheadCount != 0)
         return count;
     const unsigned char* const b = m_bytes;
+    const TextKernels& kernels = textKernels();
     std::size_t at = m_begin;
     // The unit by unit path refills when a character starts fewer than four
     // bytes before the end: such characters are left to it.
@@ -263,6 +266,23 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
             ++at;
             count = takeAsciiBlocks(out, count, room, at);
             continue;
+        }
+        if (lead >= 0x80) {
+            // After an empty line the next unit starts the next chunk.
+            if (m_atLineStart && m_emptyLineSeen && m_chunkHasText) break;
+            // Whole well-formed characters up to the next CR or LF go at
+            // once, as many as surely fit the room (a unit a byte).
+            const std::size_t span = std::min<std::size_t>(m_end - 3 - at, room - count);
+            const std::size_t run = kernels.wellFormedUtf8Length(reinterpret_cast<const char*>(b + at), span,
+                                                                 stopAtLineFeed | stopAtCarriageReturn);
+            if (run > 0) {
+                if (!takeTextUnit()) break;
+                count +=
+                    static_cast<ULONG>(kernels.utf8ToUtf16(reinterpret_cast<const char*>(b + at), run,
+                                                           reinterpret_cast<std::uint16_t*>(out + count)));
+                at += run;
+                continue;
+            }
         }
         std::uint32_t code;
         std::size_t length;

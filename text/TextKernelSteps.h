@@ -1,0 +1,284 @@
+// The steps the SSE2 and the AVX2 text kernels share, on 16-byte vectors
+// (and the UTF-8 check on vectors of either width). Only the kernels'
+// sources include it, each compiled for its own instruction set: everything
+// here is in an unnamed namespace, so that each source keeps its own copy
+// and no copy built for AVX2 can stand in for another (text_kernels around
+// it names the kernels in profiles).
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "text/TextKernels.h"
+
+namespace text_kernels {
+namespace {
+
+[[gnu::always_inline]] inline __m128i bytesOf(unsigned char value)
+{
+    return _mm_set1_epi8(static_cast<char>(value));
+}
+
+[[gnu::always_inline]] inline __m128i unitsOf(std::uint16_t value)
+{
+    return _mm_set1_epi16(static_cast<short>(value));
+}
+
+[[gnu::always_inline]] inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Byte lanes of all ones where the byte is 0x80 to 0xBF.
+[[gnu::always_inline]] inline __m128i continuationBytes(__m128i bytes)
+{
+    // Read as signed, they are those below 0xC0.
+    return _mm_cmpgt_epi8(bytesOf(0xC0), bytes);
+}
+
+// Eight units below U+0800 as one or two UTF-8 bytes in their 16-bit lane:
+// the unit itself below U+0080 (ascii has its lanes set), else the lead
+// byte low and the trailing byte high.
+[[gnu::always_inline]] inline __m128i oneOrTwoBytes(__m128i units, __m128i ascii)
+{
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 6), unitsOf(0xC0));
+    const __m128i trail = _mm_or_si128(_mm_and_si128(units, unitsOf(0x3F)), unitsOf(0x80));
+    return select(ascii, units, _mm_or_si128(lead, _mm_slli_epi16(trail, 8)));
+}
+
+// Four units (no surrogates), one in each 32-bit lane, as their one to three
+// UTF-8 bytes from the lane's low end; one and two give the lanes of the
+// units below U+0080 and U+0800.
+[[gnu::always_inline]] inline __m128i upToThreeBytes(__m128i units, __m128i one, __m128i two)
+{
+    const __m128i three =
+        _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x8080E0), _mm_srli_epi32(units, 12)),
+                     _mm_or_si128(_mm_and_si128(_mm_slli_epi32(units, 2), _mm_set1_epi32(0x3F00)),
+                                  _mm_and_si128(_mm_slli_epi32(units, 16), _mm_set1_epi32(0x3F0000))));
+    const __m128i twoBytes = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(0x80C0), _mm_srli_epi32(units, 6)),
+                                          _mm_and_si128(_mm_slli_epi32(units, 8), _mm_set1_epi32(0x3F00)));
+    return select(one, units, select(two, twoBytes, three));
+}
+
+// For 16 bytes that start with a character, the unit of the character that
+// ends at each byte, whatever lies past it: the low bytes of the units in
+// low, the high bytes in high (characters of one to three bytes).
+struct UnitsByEnd {
+    __m128i low;
+    __m128i high;
+};
+
+[[gnu::always_inline]] inline UnitsByEnd unitsByEnd(__m128i bytes)
+{
+    const __m128i trailing = continuationBytes(bytes);
+    const __m128i before = _mm_slli_si128(bytes, 1);
+    const __m128i twoBefore = _mm_slli_si128(bytes, 2);
+    const __m128i trailingBefore = _mm_slli_si128(trailing, 1);
+    // The shifts by 16-bit lanes move no set bit into the other byte.
+    const __m128i low =
+        _mm_or_si128(_mm_and_si128(bytes, bytesOf(0x7F)),
+                     _mm_and_si128(trailing, _mm_slli_epi16(_mm_and_si128(before, bytesOf(0x03)), 6)));
+    const __m128i high =
+        _mm_or_si128(_mm_and_si128(trailing, _mm_srli_epi16(_mm_and_si128(before, bytesOf(0x3C)), 2)),
+                     _mm_and_si128(_mm_and_si128(trailing, trailingBefore),
+                                   _mm_slli_epi16(_mm_and_si128(twoBefore, bytesOf(0x0F)), 4)));
+    return {low, high};
+}
+
+// Where a window of 16 bytes that starts with a character and holds no
+// four-byte one before limit is cut: the last character start at or before
+// limit (16 when the byte after the window starts one). Bit p of ends is
+// set where a character ends at byte p before the cut.
+struct WindowCut {
+    unsigned consumed;
+    unsigned ends;
+};
+
+[[gnu::always_inline]] inline WindowCut windowCut(unsigned trailingBits, bool nextStarts, unsigned limit)
+{
+    const unsigned starts = (~trailingBits & 0xFFFFu) | (nextStarts ? 0x10000u : 0u);
+    const unsigned upToLimit = starts & ((2u << limit) - 1);
+    const unsigned consumed = 31u - static_cast<unsigned>(__builtin_clz(upToLimit));
+    return {consumed, (starts >> 1) & ((1u << consumed) - 1)};
+}
+
+[[gnu::always_inline]] inline bool startsCharacter(unsigned char byte)
+{
+    return (byte & 0xC0) != 0x80;
+}
+
+// How many units from the start are no surrogates, by blocks of size
+// units (bits: a bit pair for each surrogate in a block), the last units as
+// the block that ends with them, and fewer than a block from a copy
+// padded with zeros.
+template <std::size_t size, typename Bits>
+std::size_t surrogateFreeBlocks(const std::uint16_t* units, std::size_t count, Bits bits)
+{
+    if (count < size) {
+        std::uint16_t copy[size] = {};
+        std::memcpy(copy, units, count * sizeof *copy);
+        const unsigned found = bits(copy);
+        const std::size_t n = found != 0 ? static_cast<unsigned>(__builtin_ctz(found)) / 2 : size;
+        return n < count ? n : count;
+    }
+    std::size_t n = 0;
+    for (; count - n >= size; n += size) {
+        const unsigned found = bits(units + n);
+        if (found != 0) return n + static_cast<unsigned>(__builtin_ctz(found)) / 2;
+    }
+    if (n == count) return n;
+    const unsigned found = bits(units + count - size) >> (2 * (size - (count - n)));
+    return found != 0 ? n + static_cast<unsigned>(__builtin_ctz(found)) / 2 : count;
+}
+
+// The end of a conversion whose steps read and write past what they take
+// and give: steps from the text itself while a step's input is there, then
+// from a copy of the last elements padded with zeros (each of which gives
+// one element), all into scratch, and only the output of the text's own
+// elements to out. step(in, t) converts at least one element at in, which
+// has blockIn elements, to t, which moves past its output, and returns the
+// elements it took. Returns the output's length.
+template <std::size_t blockIn, std::size_t scratchSize, typename In, typename Out, typename Step>
+std::size_t finish(const In* in, std::size_t count, Out* out, Step step)
+{
+    Out scratch[scratchSize];
+    Out* t = scratch;
+    std::size_t n = 0;
+    while (count - n >= blockIn) n += step(in + n, t);
+    if (n < count) {
+        In copy[2 * blockIn] = {};
+        const std::size_t rest = count - n;
+        std::memcpy(copy, in + n, rest * sizeof(In));
+        std::size_t k = 0;
+        while (k < rest) k += step(copy + k, t);
+        t -= k - rest;
+    }
+    const std::size_t produced = static_cast<std::size_t>(t - scratch);
+    std::memcpy(out, scratch, produced * sizeof(Out));
+    return produced;
+}
+
+// Where the check of a well-formed text that goes wrong (or ends) at byte
+// n stops: at n, or at the lead byte of a character that n would continue.
+[[gnu::always_inline]] inline std::size_t stopBefore(const unsigned char* bytes, std::size_t n)
+{
+    if (n >= 1 && bytes[n - 1] >= 0xC0) return n - 1;
+    if (n >= 2 && bytes[n - 2] >= 0xE0) return n - 2;
+    return n >= 3 && bytes[n - 3] >= 0xF0 ? n - 3 : n;
+}
+
+// The UTF-8 check of wellFormedUtf8Length on a block of V::size bytes by
+// compares, with the three blocks that start one, two and three bytes
+// before it: the lanes of the bytes that are wrong. A byte is wrong where
+// it continues no character or where a character's next byte does not
+// continue it, where it can lead none (C0, C1, F5 to FF), where the second
+// byte leaves the range after E0, ED, F0 and F4, and, with stopAtC1, where
+// it is the second of C2 80 to C2 9F.
+template <typename V, bool c1>
+[[gnu::always_inline]] inline typename V::Reg comparedWrongBytes(typename V::Reg block,
+                                                                 typename V::Reg before,
+                                                                 typename V::Reg twoBefore,
+                                                                 typename V::Reg threeBefore)
+{
+    using R = typename V::Reg;
+    const R expected = V::unite(V::atLeast(before, 0xC0),
+                                V::unite(V::atLeast(twoBefore, 0xE0), V::atLeast(threeBefore, 0xF0)));
+    const R wrong = V::differ(expected, V::lessSigned(block, V::splat(0xC0)));
+    const R neverLeads = V::unite(V::atLeast(block, 0xF5),
+                                  V::unite(V::eq(block, V::splat(0xC0)), V::eq(block, V::splat(0xC1))));
+    const R belowA0 = V::notAtLeast(block, 0xA0);
+    R lowSecond = V::unite(V::intersect(V::eq(before, V::splat(0xE0)), belowA0),
+                           V::intersect(V::eq(before, V::splat(0xF0)), V::notAtLeast(block, 0x90)));
+    if (c1) lowSecond = V::unite(lowSecond, V::intersect(V::eq(before, V::splat(0xC2)), belowA0));
+    const R highSecond = V::unite(V::intersect(V::eq(before, V::splat(0xED)), V::atLeast(block, 0xA0)),
+                                  V::intersect(V::eq(before, V::splat(0xF4)), V::atLeast(block, 0x90)));
+    return V::unite(V::unite(wrong, neverLeads), V::unite(lowSecond, highSecond));
+}
+
+// wellFormedUtf8Length on vectors of V::size bytes for a text of at least
+// V::size + 3 bytes, the bytes before each block read again from memory,
+// the last bytes as the block that ends with the text. Before the first
+// wrong byte (V::wrong) every character is whole and right; where the
+// check stops depends on no more than that byte and the three before it.
+template <typename V, unsigned stops>
+[[gnu::always_inline]] inline std::size_t checkedBlocks(const unsigned char* bytes, std::size_t count)
+{
+    using R = typename V::Reg;
+    constexpr bool c1 = (stops & stopAtC1) != 0;
+    auto stoppedAt = [](R block) {
+        R stopped = V::zero();
+        if (stops & stopAtLineFeed) stopped = V::eq(block, V::splat('\n'));
+        if (stops & stopAtCarriageReturn) stopped = V::unite(stopped, V::eq(block, V::splat('\r')));
+        return stopped;
+    };
+    // The first block, after nothing.
+    R block = V::load(bytes);
+    R stopped = stoppedAt(block);
+    if (V::bits(V::unite(block, stopped)) != 0) {
+        const R wrong = V::template wrong<c1>(block, V::template before<1>(V::zero(), block),
+                                              V::template before<2>(V::zero(), block),
+                                              V::template before<3>(V::zero(), block));
+        const unsigned bits = V::bits(V::unite(wrong, stopped));
+        if (bits != 0) return stopBefore(bytes, static_cast<unsigned>(__builtin_ctz(bits)));
+    }
+    bool previousAscii = V::bits(block) == 0;
+    std::size_t n = V::size;
+    for (;; n += V::size) {
+        // The last bytes as the block that ends with the text: the bytes it
+        // shares with the block before are right.
+        if (count - n < V::size) {
+            if (n == count) break;
+            n = count - V::size;
+            previousAscii = false;
+        }
+        block = V::load(bytes + n);
+        stopped = stoppedAt(block);
+        if (!previousAscii || V::bits(V::unite(block, stopped)) != 0) {
+            const R wrong = V::template wrong<c1>(block, V::load(bytes + n - 1), V::load(bytes + n - 2),
+                                                  V::load(bytes + n - 3));
+            const unsigned bits = V::bits(V::unite(wrong, stopped));
+            if (bits != 0) return stopBefore(bytes, n + static_cast<unsigned>(__builtin_ctz(bits)));
+            previousAscii = V::bits(block) == 0;
+        }
+        if (n + V::size == count) break;
+    }
+    // A character that the end cuts.
+    return stopBefore(bytes, count);
+}
+
+// The same for a text of any length: a short one from a copy padded with
+// zeros, which are right and stop nothing.
+template <typename V, unsigned stops>
+std::size_t checkedUtf8Length(const char* text, std::size_t count)
+{
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    if (count >= V::size + 3) return checkedBlocks<V, stops>(bytes, count);
+    unsigned char copy[2 * V::size] = {};
+    std::memcpy(copy, bytes, count);
+    const std::size_t n = checkedBlocks<V, stops>(copy, sizeof copy);
+    return n < count ? n : count;
+}
+
+// wellFormedUtf8Length with the stops known when it is built.
+template <typename V>
+std::size_t checkedUtf8Length(const char* text, std::size_t count, unsigned stops)
+{
+    constexpr unsigned lines = stopAtLineFeed | stopAtCarriageReturn;
+    switch (stops & (lines | stopAtC1)) {
+    case 0: return checkedUtf8Length<V, 0>(text, count);
+    case stopAtLineFeed: return checkedUtf8Length<V, stopAtLineFeed>(text, count);
+    case stopAtCarriageReturn: return checkedUtf8Length<V, stopAtCarriageReturn>(text, count);
+    case lines: return checkedUtf8Length<V, lines>(text, count);
+    case stopAtC1: return checkedUtf8Length<V, stopAtC1>(text, count);
+    case stopAtLineFeed | stopAtC1: return checkedUtf8Length<V, stopAtLineFeed | stopAtC1>(text, count);
+    case stopAtCarriageReturn | stopAtC1:
+        return checkedUtf8Length<V, stopAtCarriageReturn | stopAtC1>(text, count);
+    default: return checkedUtf8Length<V, lines | stopAtC1>(text, count);
+    }
+}
+
+}  // namespace
+}  // namespace text_kernels

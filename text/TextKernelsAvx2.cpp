@@ -1,0 +1,326 @@
+// The text kernels on AVX2, taken where the processor has it: ASCII and the
+// UTF-8 check 32 bytes at a time, and the bytes of a block's characters put
+// in their places by byte shuffles from tables built at compile time.
+// Built with -mavx2 (and, for Windows, with aligned vector moves encoded as
+// unaligned ones: mingw-w64's GCC does not align the stack to 32 bytes).
+#include <immintrin.h>
+
+#include "text/TextKernelSteps.h"
+
+namespace text_kernels {
+namespace {
+
+struct Avx2Bytes {
+    using Reg = __m256i;
+    static constexpr std::size_t size = 32;
+
+    static Reg load(const unsigned char* bytes)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+    static Reg splat(unsigned char value) { return _mm256_set1_epi8(static_cast<char>(value)); }
+    static Reg zero() { return _mm256_setzero_si256(); }
+    static Reg eq(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+    static Reg unite(Reg a, Reg b) { return _mm256_or_si256(a, b); }
+    static Reg intersect(Reg a, Reg b) { return _mm256_and_si256(a, b); }
+    static Reg differ(Reg a, Reg b) { return _mm256_xor_si256(a, b); }
+    static Reg atLeast(Reg x, unsigned char value)
+    {
+        return _mm256_cmpeq_epi8(_mm256_max_epu8(x, splat(value)), x);
+    }
+    static Reg notAtLeast(Reg x, unsigned char value)
+    {
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(x, splat(static_cast<unsigned char>(value - 1))), x);
+    }
+    static Reg lessSigned(Reg a, Reg b) { return _mm256_cmpgt_epi8(b, a); }
+    static unsigned bits(Reg x) { return static_cast<unsigned>(_mm256_movemask_epi8(x)); }
+    // The check by three table lookups, each a nibble of the byte before or
+    // of the byte itself giving the ways the pair can be wrong: a lead byte
+    // not continued, a continuation after ASCII or after a whole character,
+    // overlong forms, surrogates and values past U+10FFFF, and the leads
+    // that can never start one (by the pairs they begin). A byte that the
+    // third or fourth byte before requires as a continuation is wrong just
+    // when it is not the second of two continuations.
+    template <bool c1>
+    static Reg wrong(Reg block, Reg before, Reg twoBefore, Reg threeBefore)
+    {
+        constexpr char tooShort = 1, tooLong = 2, overlong3 = 4, tooLarge = 8, surrogate = 16, overlong2 = 32,
+                       tooLarge1000 = 64, overlong4 = 64, twoContinuations = static_cast<char>(128);
+        constexpr char carry = tooShort | tooLong | twoContinuations;
+        const Reg byBeforeHigh = _mm256_setr_epi8(
+            tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, twoContinuations,
+            twoContinuations, twoContinuations, twoContinuations, tooShort | overlong2, tooShort,
+            tooShort | overlong3 | surrogate, tooShort | tooLarge | tooLarge1000 | overlong4, tooLong,
+            tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, twoContinuations, twoContinuations,
+            twoContinuations, twoContinuations, tooShort | overlong2, tooShort,
+            tooShort | overlong3 | surrogate, tooShort | tooLarge | tooLarge1000 | overlong4);
+        constexpr char large = carry | tooLarge | tooLarge1000;
+        const Reg byBeforeLow = _mm256_setr_epi8(
+            carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry, carry | tooLarge,
+            large, large, large, large, large, large, large, large, large | surrogate, large, large,
+            carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry, carry | tooLarge,
+            large, large, large, large, large, large, large, large, large | surrogate, large, large);
+        constexpr char continuation80 =
+            tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4;
+        constexpr char continuation90 = tooLong | overlong2 | twoContinuations | overlong3 | tooLarge;
+        constexpr char continuationA0 = tooLong | overlong2 | twoContinuations | surrogate | tooLarge;
+        const Reg byHigh = _mm256_setr_epi8(
+            tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, continuation80,
+            continuation90, continuationA0, continuationA0, tooShort, tooShort, tooShort, tooShort, tooShort,
+            tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, continuation80,
+            continuation90, continuationA0, continuationA0, tooShort, tooShort, tooShort, tooShort);
+        const Reg nibble = splat(0x0F);
+        const Reg special = _mm256_and_si256(
+            _mm256_and_si256(
+                _mm256_shuffle_epi8(byBeforeHigh, _mm256_and_si256(_mm256_srli_epi16(before, 4), nibble)),
+                _mm256_shuffle_epi8(byBeforeLow, _mm256_and_si256(before, nibble))),
+            _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble)));
+        const Reg required = _mm256_or_si256(_mm256_subs_epu8(twoBefore, splat(0xDF)),
+                                             _mm256_subs_epu8(threeBefore, splat(0xEF)));
+        Reg wrongBytes = _mm256_xor_si256(special, _mm256_and_si256(_mm256_cmpgt_epi8(required, zero()),
+                                                                    splat(static_cast<unsigned char>(0x80))));
+        if (c1) {
+            wrongBytes = _mm256_or_si256(wrongBytes,
+                                         _mm256_and_si256(eq(before, splat(0xC2)), notAtLeast(block, 0xA0)));
+        }
+        // A lane of all ones for each byte with a way to be wrong.
+        return _mm256_xor_si256(eq(wrongBytes, zero()), eq(zero(), zero()));
+    }
+    // The block moved k bytes on, the previous block's last k bytes first.
+    template <int k>
+    static Reg before(Reg previous, Reg block)
+    {
+        return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(previous, block, 0x21), 16 - k);
+    }
+};
+
+// Byte shuffles that gather the bytes a block's characters need, by a mask
+// of the block's lanes, with the count of bytes they give.
+struct Shuffles {
+    // Eight units below U+0800 (oneOrTwoBytes), by the mask of those below U+0080.
+    unsigned char oneOrTwo[256][16];
+    unsigned char oneOrTwoLength[256];
+    // Four units (upToThreeBytes), by the masks of those below U+0080 (low
+    // four bits) and below U+0800 (high four).
+    unsigned char upToThree[256][16];
+    unsigned char upToThreeLength[256];
+    // The 16-bit lanes whose bits are set, to the front.
+    unsigned char lanes[256][16];
+    unsigned char laneCount[256];
+    // The 24 bytes of eight units of three bytes each, from their lead and
+    // middle bytes (16-bit lanes) and from their last bytes: bytes 0 to 15
+    // and 16 to 23.
+    unsigned char threeLeads[2][16];
+    unsigned char threeLasts[2][16];
+};
+
+constexpr Shuffles makeShuffles()
+{
+    Shuffles s{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned j = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            s.oneOrTwo[m][j++] = static_cast<unsigned char>(2 * k);
+            if (((m >> k) & 1) == 0) s.oneOrTwo[m][j++] = static_cast<unsigned char>(2 * k + 1);
+        }
+        s.oneOrTwoLength[m] = static_cast<unsigned char>(j);
+        while (j < 16) s.oneOrTwo[m][j++] = 0x80;
+
+        j = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned length = 3 - ((m >> k) & 1) - ((m >> (k + 4)) & 1);
+            for (unsigned b = 0; b < length; ++b) s.upToThree[m][j++] = static_cast<unsigned char>(4 * k + b);
+        }
+        s.upToThreeLength[m] = static_cast<unsigned char>(j);
+        while (j < 16) s.upToThree[m][j++] = 0x80;
+
+        j = 0;
+        for (unsigned p = 0; p < 8; ++p) {
+            if (((m >> p) & 1) == 0) continue;
+            s.lanes[m][j++] = static_cast<unsigned char>(2 * p);
+            s.lanes[m][j++] = static_cast<unsigned char>(2 * p + 1);
+        }
+        s.laneCount[m] = static_cast<unsigned char>(j / 2);
+        while (j < 16) s.lanes[m][j++] = 0x80;
+    }
+    for (unsigned j = 0; j < 32; ++j) {
+        const unsigned k = j / 3;
+        const unsigned r = j % 3;
+        const bool used = j < 24;
+        s.threeLeads[j / 16][j % 16] = static_cast<unsigned char>(used && r < 2 ? 2 * k + r : 0x80);
+        s.threeLasts[j / 16][j % 16] = static_cast<unsigned char>(used && r == 2 ? k : 0x80);
+    }
+    return s;
+}
+
+constexpr Shuffles shuffles = makeShuffles();
+
+[[gnu::always_inline]] inline __m128i shuffleOf(const unsigned char (&table)[16])
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+}
+
+[[gnu::always_inline]] inline void store16(void* out, __m128i bytes)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(out), bytes);
+}
+
+// A bit pair for each of the 16 units at units that is a surrogate.
+[[gnu::always_inline]] inline unsigned surrogateBits(const std::uint16_t* units)
+{
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+    return static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                           _mm256_set1_epi16(static_cast<short>(0xD800)))));
+}
+
+std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
+{
+    return surrogateFreeBlocks<16>(units, count, surrogateBits);
+}
+
+// Four units in 32-bit lanes as UTF-8 at out; writes up to 12 bytes past
+// what it gives.
+[[gnu::always_inline]] inline char* fourUnits(__m128i units, char* out)
+{
+    const __m128i one = _mm_cmplt_epi32(units, _mm_set1_epi32(0x80));
+    const __m128i two = _mm_cmplt_epi32(units, _mm_set1_epi32(0x800));
+    const unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(one))) |
+                       (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(two))) << 4);
+    store16(out, _mm_shuffle_epi8(upToThreeBytes(units, one, two), shuffleOf(shuffles.upToThree[m])));
+    return out + shuffles.upToThreeLength[m];
+}
+
+// Eight units from U+0800 on (no surrogate) as their 24 bytes at out;
+// writes 8 bytes past them.
+[[gnu::always_inline]] inline char* eightThreeByteUnits(__m128i u, char* out)
+{
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(u, 12), unitsOf(0xE0));
+    const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(u, 6), unitsOf(0x3F)), unitsOf(0x80));
+    const __m128i last = _mm_or_si128(_mm_and_si128(u, unitsOf(0x3F)), unitsOf(0x80));
+    const __m128i leadsAndMiddles = _mm_or_si128(lead, _mm_slli_epi16(middle, 8));
+    const __m128i lasts = _mm_packus_epi16(last, last);
+    for (unsigned half = 0; half < 2; ++half) {
+        store16(out + 16 * half,
+                _mm_or_si128(_mm_shuffle_epi8(leadsAndMiddles, shuffleOf(shuffles.threeLeads[half])),
+                             _mm_shuffle_epi8(lasts, shuffleOf(shuffles.threeLasts[half]))));
+    }
+    return out + 24;
+}
+
+// Eight units (no surrogate) as UTF-8 at out; writes up to 12 bytes past
+// what it gives.
+[[gnu::always_inline]] inline char* eightUnits(__m128i u, char* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, unitsOf(0xFF80)), zero);
+    const unsigned small =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, unitsOf(0xF800)), zero)));
+    if (small == 0) return eightThreeByteUnits(u, out);
+    if (small == 0xFFFF) {
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero)));
+        store16(out, _mm_shuffle_epi8(oneOrTwoBytes(u, ascii), shuffleOf(shuffles.oneOrTwo[m])));
+        return out + shuffles.oneOrTwoLength[m];
+    }
+    out = fourUnits(_mm_unpacklo_epi16(u, zero), out);
+    return fourUnits(_mm_unpackhi_epi16(u, zero), out);
+}
+
+// Sixteen units (no surrogate) as UTF-8 at out; writes up to 12 bytes past
+// what it gives.
+[[gnu::always_inline]] inline char* sixteenUnits(const std::uint16_t* units, char* out)
+{
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+    const __m128i low = _mm256_castsi256_si128(u);
+    const __m128i high = _mm256_extracti128_si256(u, 1);
+    if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
+        store16(out, _mm_packus_epi16(low, high));
+        return out + 16;
+    }
+    return eightUnits(high, eightUnits(low, out));
+}
+
+std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out)
+{
+    char* target = out;
+    std::size_t n = 0;
+    // While units follow to write over what a block writes past its bytes.
+    for (; count - n >= 16 + 12; n += 16) target = sixteenUnits(units + n, target);
+    auto block = [](const std::uint16_t* in, char*& t) {
+        t = sixteenUnits(in, t);
+        return std::size_t{16};
+    };
+    target += finish<16, 3 * 32 + 12>(units + n, count - n, target, block);
+    return static_cast<std::size_t>(target - out);
+}
+
+std::size_t wellFormedUtf8Length(const char* bytes, std::size_t count, unsigned stops)
+{
+    return checkedUtf8Length<Avx2Bytes>(bytes, count, stops);
+}
+
+// The characters of 16 bytes that start with one (next: the byte after
+// them) as UTF-16 at out, which moves past them; returns the bytes taken.
+// Writes up to 8 units past what it gives.
+[[gnu::always_inline]] inline std::size_t window(const unsigned char* bytes, unsigned char next,
+                                                 std::uint16_t*& out)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const unsigned four =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, bytesOf(0xF0)), b)));
+    if (four & 1) {
+        const std::uint32_t above = (((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) |
+                                     ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu)) -
+                                    0x10000;
+        const std::uint16_t pair[2] = {static_cast<std::uint16_t>(0xD800 + (above >> 10)),
+                                       static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF))};
+        std::memcpy(out, pair, sizeof pair);
+        out += 2;
+        return 4;
+    }
+    const WindowCut cut =
+        windowCut(static_cast<unsigned>(_mm_movemask_epi8(continuationBytes(b))), startsCharacter(next),
+                  four != 0 ? static_cast<unsigned>(__builtin_ctz(four)) : 16);
+    const UnitsByEnd units = unitsByEnd(b);
+    const unsigned first = cut.ends & 0xFF;
+    const unsigned second = cut.ends >> 8;
+    store16(out,
+            _mm_shuffle_epi8(_mm_unpacklo_epi8(units.low, units.high), shuffleOf(shuffles.lanes[first])));
+    out += shuffles.laneCount[first];
+    store16(out,
+            _mm_shuffle_epi8(_mm_unpackhi_epi8(units.low, units.high), shuffleOf(shuffles.lanes[second])));
+    out += shuffles.laneCount[second];
+    return cut.consumed;
+}
+
+// ASCII 32 bytes at a time, the rest a window at a time.
+[[gnu::always_inline]] inline std::size_t step(const unsigned char* bytes, std::uint16_t*& out)
+{
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    if (_mm256_movemask_epi8(b) != 0) return window(bytes, bytes[16], out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)));
+    out += 32;
+    return 32;
+}
+
+std::size_t utf8ToUtf16(const char* text, std::size_t count, std::uint16_t* out)
+{
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    std::uint16_t* target = out;
+    std::size_t n = 0;
+    // While a step's bytes are there, and bytes follow whose units write
+    // over the 8 a window writes past its own (a unit for 3 bytes at least).
+    while (count - n >= 32 + 24) n += step(bytes + n, target);
+    while (count - n >= 17 + 24) n += window(bytes + n, bytes[n + 16], target);
+    auto last = [](const unsigned char* in, std::uint16_t*& t) { return window(in, in[16], t); };
+    target += finish<17, 17 + 24 + 17 + 8>(bytes + n, count - n, target, last);
+    return static_cast<std::size_t>(target - out);
+}
+
+}  // namespace
+}  // namespace text_kernels
+
+extern const TextKernels avx2TextKernels = {text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,
+                                            text_kernels::wellFormedUtf8Length, text_kernels::utf8ToUtf16};

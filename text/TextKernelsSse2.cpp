@@ -1,0 +1,189 @@
+// The text kernels on SSE2, which every x86-64 processor has: the tests
+// and conversions take 16 bytes at a time; without a byte shuffle, the
+// bytes of a block's characters go to their places a lane at a time.
+#include <emmintrin.h>
+
+#include "text/TextKernelSteps.h"
+
+namespace text_kernels {
+namespace {
+
+struct Sse2Bytes {
+    using Reg = __m128i;
+    static constexpr std::size_t size = 16;
+
+    static Reg load(const unsigned char* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    static Reg splat(unsigned char value) { return bytesOf(value); }
+    static Reg zero() { return _mm_setzero_si128(); }
+    static Reg eq(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+    static Reg unite(Reg a, Reg b) { return _mm_or_si128(a, b); }
+    static Reg intersect(Reg a, Reg b) { return _mm_and_si128(a, b); }
+    static Reg differ(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+    static Reg atLeast(Reg x, unsigned char value)
+    {
+        return _mm_cmpeq_epi8(_mm_max_epu8(x, bytesOf(value)), x);
+    }
+    static Reg notAtLeast(Reg x, unsigned char value)
+    {
+        return _mm_cmpeq_epi8(_mm_min_epu8(x, bytesOf(static_cast<unsigned char>(value - 1))), x);
+    }
+    static Reg lessSigned(Reg a, Reg b) { return _mm_cmpgt_epi8(b, a); }
+    static unsigned bits(Reg x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
+    template <bool c1>
+    static Reg wrong(Reg block, Reg before, Reg twoBefore, Reg threeBefore)
+    {
+        return comparedWrongBytes<Sse2Bytes, c1>(block, before, twoBefore, threeBefore);
+    }
+    // The block moved k bytes on, the previous block's last k bytes first.
+    template <int k>
+    static Reg before(Reg previous, Reg block)
+    {
+        return _mm_or_si128(_mm_slli_si128(block, k), _mm_srli_si128(previous, 16 - k));
+    }
+};
+
+[[gnu::always_inline]] inline __m128i loadUnits(const std::uint16_t* units)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+}
+
+// A bit pair for each of the eight units at units that is a surrogate.
+[[gnu::always_inline]] inline unsigned surrogateBits(const std::uint16_t* units)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_and_si128(loadUnits(units), unitsOf(0xF800)), unitsOf(0xD800))));
+}
+
+std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
+{
+    return surrogateFreeBlocks<8>(units, count, surrogateBits);
+}
+
+// Four units in 32-bit lanes as UTF-8 at out; writes up to 3 bytes past
+// what it gives.
+[[gnu::always_inline]] inline char* fourUnits(__m128i units, char* out)
+{
+    const __m128i one = _mm_cmplt_epi32(units, _mm_set1_epi32(0x80));
+    const __m128i two = _mm_cmplt_epi32(units, _mm_set1_epi32(0x800));
+    std::uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), upToThreeBytes(units, one, two));
+    const unsigned ones = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(one)));
+    const unsigned twos = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(two)));
+    for (unsigned k = 0; k < 4; ++k) {
+        std::memcpy(out, lanes + k, 4);
+        out += 3 - ((ones >> k) & 1) - ((twos >> k) & 1);
+    }
+    return out;
+}
+
+// Eight units (no surrogate) as UTF-8 at out; writes up to 3 bytes past
+// what it gives.
+[[gnu::always_inline]] inline char* eightUnits(const std::uint16_t* units, char* out)
+{
+    const __m128i u = loadUnits(units);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, unitsOf(0xFF80)), zero);
+    const unsigned asciiBits = static_cast<unsigned>(_mm_movemask_epi8(ascii));
+    if (asciiBits == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(u, u));
+        return out + 8;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, unitsOf(0xF800)), zero)) == 0xFFFF) {
+        std::uint16_t words[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), oneOrTwoBytes(u, ascii));
+        for (unsigned k = 0; k < 8; ++k) {
+            std::memcpy(out, words + k, 2);
+            out += 2 - ((asciiBits >> (2 * k)) & 1);
+        }
+        return out;
+    }
+    out = fourUnits(_mm_unpacklo_epi16(u, zero), out);
+    return fourUnits(_mm_unpackhi_epi16(u, zero), out);
+}
+
+std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out)
+{
+    char* target = out;
+    std::size_t n = 0;
+    // While units follow to write over what a block writes past its bytes.
+    for (; count - n >= 8 + 3; n += 8) target = eightUnits(units + n, target);
+    auto block = [](const std::uint16_t* in, char*& t) {
+        t = eightUnits(in, t);
+        return std::size_t{8};
+    };
+    target += finish<8, 3 * 16 + 3>(units + n, count - n, target, block);
+    return static_cast<std::size_t>(target - out);
+}
+
+std::size_t wellFormedUtf8Length(const char* bytes, std::size_t count, unsigned stops)
+{
+    return checkedUtf8Length<Sse2Bytes>(bytes, count, stops);
+}
+
+// A pair of units for the four bytes at bytes.
+[[gnu::always_inline]] inline void pairOf(const unsigned char* bytes, std::uint16_t* out)
+{
+    const std::uint32_t above = (((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) |
+                                 ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu)) -
+                                0x10000;
+    const std::uint16_t pair[2] = {static_cast<std::uint16_t>(0xD800 + (above >> 10)),
+                                   static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF))};
+    std::memcpy(out, pair, sizeof pair);
+}
+
+// The characters of 16 bytes that start with one (next: the byte after
+// them) as UTF-16 at out, which moves past them; returns the bytes taken.
+// Writes up to a unit past what it gives.
+[[gnu::always_inline]] inline std::size_t window(const unsigned char* bytes, unsigned char next,
+                                                 std::uint16_t*& out)
+{
+    const __m128i b = Sse2Bytes::load(bytes);
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(b) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(b, zero));
+        out += 16;
+        return 16;
+    }
+    const unsigned four = Sse2Bytes::bits(Sse2Bytes::atLeast(b, 0xF0));
+    if (four & 1) {
+        pairOf(bytes, out);
+        out += 2;
+        return 4;
+    }
+    const WindowCut cut = windowCut(Sse2Bytes::bits(continuationBytes(b)), startsCharacter(next),
+                                    four != 0 ? static_cast<unsigned>(__builtin_ctz(four)) : 16);
+    const UnitsByEnd units = unitsByEnd(b);
+    std::uint16_t all[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(all), _mm_unpacklo_epi8(units.low, units.high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 8), _mm_unpackhi_epi8(units.low, units.high));
+    std::uint16_t* target = out;
+    for (unsigned p = 0; p < 16; ++p) {
+        std::memcpy(target, all + p, 2);
+        target += (cut.ends >> p) & 1;
+    }
+    out = target;
+    return cut.consumed;
+}
+
+std::size_t utf8ToUtf16(const char* text, std::size_t count, std::uint16_t* out)
+{
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    std::uint16_t* target = out;
+    std::size_t n = 0;
+    // While the byte after the window is there, and bytes follow to write
+    // over the unit a window writes past its own.
+    while (count - n > 16) n += window(bytes + n, bytes[n + 16], target);
+    auto step = [](const unsigned char* in, std::uint16_t*& t) { return window(in, in[16], t); };
+    target += finish<17, 16 + 17 + 1>(bytes + n, count - n, target, step);
+    return static_cast<std::size_t>(target - out);
+}
+
+}  // namespace
+}  // namespace text_kernels
+
+extern const TextKernels sse2TextKernels = {text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,
+                                            text_kernels::wellFormedUtf8Length, text_kernels::utf8ToUtf16};
