@@ -63,51 +63,102 @@ namespace {
     return select(one, units, select(two, twoBytes, three));
 }
 
-// For 16 bytes that start with a character, the unit of the character that
-// ends at each byte, whatever lies past it: the low bytes of the units in
-// low, the high bytes in high (characters of one to three bytes).
+// For a block of V::size bytes of well-formed text with the blocks that
+// start one and two bytes before it, the unit of the character that ends at
+// each byte, whatever lies past it: the low bytes of the units in low, the
+// high bytes in high (characters of one to three bytes; those of four give
+// none).
+template <typename V>
 struct UnitsByEnd {
-    __m128i low;
-    __m128i high;
+    typename V::Reg low;
+    typename V::Reg high;
 };
 
-[[gnu::always_inline]] inline UnitsByEnd unitsByEnd(__m128i bytes)
+template <typename V>
+[[gnu::always_inline]] inline UnitsByEnd<V> unitsByEnd(typename V::Reg bytes, typename V::Reg before,
+                                                       typename V::Reg twoBefore)
 {
-    const __m128i trailing = continuationBytes(bytes);
-    const __m128i before = _mm_slli_si128(bytes, 1);
-    const __m128i twoBefore = _mm_slli_si128(bytes, 2);
-    const __m128i trailingBefore = _mm_slli_si128(trailing, 1);
+    using R = typename V::Reg;
+    const R trailing = V::lessSigned(bytes, V::splat(0xC0));
+    const R trailingBefore = V::lessSigned(before, V::splat(0xC0));
     // The shifts by 16-bit lanes move no set bit into the other byte.
-    const __m128i low =
-        _mm_or_si128(_mm_and_si128(bytes, bytesOf(0x7F)),
-                     _mm_and_si128(trailing, _mm_slli_epi16(_mm_and_si128(before, bytesOf(0x03)), 6)));
-    const __m128i high =
-        _mm_or_si128(_mm_and_si128(trailing, _mm_srli_epi16(_mm_and_si128(before, bytesOf(0x3C)), 2)),
-                     _mm_and_si128(_mm_and_si128(trailing, trailingBefore),
-                                   _mm_slli_epi16(_mm_and_si128(twoBefore, bytesOf(0x0F)), 4)));
+    const R low =
+        V::unite(V::intersect(bytes, V::splat(0x7F)),
+                 V::intersect(trailing, V::template unitsLeft<6>(V::intersect(before, V::splat(0x03)))));
+    const R high =
+        V::unite(V::intersect(trailing, V::template unitsRight<2>(V::intersect(before, V::splat(0x3C)))),
+                 V::intersect(V::intersect(trailing, trailingBefore),
+                              V::template unitsLeft<4>(V::intersect(twoBefore, V::splat(0x0F)))));
     return {low, high};
 }
 
-// Where a window of 16 bytes that starts with a character and holds no
-// four-byte one before limit is cut: the last character start at or before
-// limit (16 when the byte after the window starts one). Bit p of ends is
-// set where a character ends at byte p before the cut.
-struct WindowCut {
-    unsigned consumed;
-    unsigned ends;
-};
-
-[[gnu::always_inline]] inline WindowCut windowCut(unsigned trailingBits, bool nextStarts, unsigned limit)
+// The characters of four bytes give two units; a window that holds one goes
+// a character at a time: every character that ends in the size bytes at at
+// (which have the three before them), as UTF-16 to out.
+[[gnu::always_inline]] inline void charactersEndingIn(const unsigned char* at, std::size_t size,
+                                                      std::uint16_t*& out)
 {
-    const unsigned starts = (~trailingBits & 0xFFFFu) | (nextStarts ? 0x10000u : 0u);
-    const unsigned upToLimit = starts & ((2u << limit) - 1);
-    const unsigned consumed = 31u - static_cast<unsigned>(__builtin_clz(upToLimit));
-    return {consumed, (starts >> 1) & ((1u << consumed) - 1)};
+    const unsigned char* c = at;
+    while ((*c & 0xC0) == 0x80) --c;
+    for (;;) {
+        const std::uint32_t lead = c[0];
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (c + length > at + size) return;
+        std::uint32_t code = lead;
+        if (length == 2) code = ((lead & 0x1F) << 6) | (c[1] & 0x3Fu);
+        if (length == 3) code = ((lead & 0x0F) << 12) | ((c[1] & 0x3Fu) << 6) | (c[2] & 0x3Fu);
+        if (length == 4) {
+            const std::uint32_t above =
+                (((lead & 0x07) << 18) | ((c[1] & 0x3Fu) << 12) | ((c[2] & 0x3Fu) << 6) | (c[3] & 0x3Fu)) -
+                0x10000;
+            const std::uint16_t pair[2] = {static_cast<std::uint16_t>(0xD800 + (above >> 10)),
+                                           static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF))};
+            std::memcpy(out, pair, sizeof pair);
+            out += 2;
+        } else {
+            const std::uint16_t unit = static_cast<std::uint16_t>(code);
+            std::memcpy(out, &unit, sizeof unit);
+            out += 1;
+        }
+        c += length;
+    }
 }
 
-[[gnu::always_inline]] inline bool startsCharacter(unsigned char byte)
+// utf8ToUtf16 by windows of V::size bytes, each giving the units of the
+// characters that end in it, so that every window starts where the last
+// one ended and none waits for the one before. V::window(at, out) reads the
+// three bytes before at and the byte after the window and writes up to
+// V::overhang units past its own. The first window goes from a copy with
+// zeros before the text, the last bytes from a copy with the three bytes
+// before them and zeros after them (each zero one unit), into scratch.
+template <typename V>
+[[gnu::always_inline]] inline std::size_t utf8ByWindows(const char* text, std::size_t count,
+                                                        std::uint16_t* out)
 {
-    return (byte & 0xC0) != 0x80;
+    constexpr std::size_t size = V::size;
+    // Bytes after a window whose units surely write over what it writes
+    // past its own (a unit for three bytes at least), and the byte after it.
+    constexpr std::size_t room = size + 1 + 3 * V::overhang;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    std::uint16_t* target = out;
+    std::size_t n = 0;
+    if (count >= room) {
+        unsigned char first[3 + size + 1] = {};
+        std::memcpy(first + 3, bytes, size + 1);
+        V::window(first + 3, target);
+        for (n = size; count - n >= room; n += size) V::window(bytes + n, target);
+    }
+    const std::size_t rest = count - n;
+    const std::size_t before = n < 3 ? n : 3;
+    unsigned char copy[3 + room + size] = {};
+    std::memcpy(copy + 3 - before, bytes + n - before, before + rest);
+    std::uint16_t scratch[room + size + V::overhang];
+    std::uint16_t* t = scratch;
+    std::size_t k = 0;
+    for (; k < rest; k += size) V::window(copy + 3 + k, t);
+    const std::size_t produced = static_cast<std::size_t>(t - scratch) - (k - rest);
+    std::memcpy(target, scratch, produced * sizeof *scratch);
+    return static_cast<std::size_t>(target - out) + produced;
 }
 
 // How many units from the start are no surrogates, by blocks of size
@@ -115,7 +166,8 @@ struct WindowCut {
 // the block that ends with them, and fewer than a block from a copy
 // padded with zeros.
 template <std::size_t size, typename Bits>
-std::size_t surrogateFreeBlocks(const std::uint16_t* units, std::size_t count, Bits bits)
+[[gnu::always_inline]] inline std::size_t surrogateFreeBlocks(const std::uint16_t* units, std::size_t count,
+                                                              Bits bits)
 {
     if (count < size) {
         std::uint16_t copy[size] = {};
@@ -142,7 +194,7 @@ std::size_t surrogateFreeBlocks(const std::uint16_t* units, std::size_t count, B
 // has blockIn elements, to t, which moves past its output, and returns the
 // elements it took. Returns the output's length.
 template <std::size_t blockIn, std::size_t scratchSize, typename In, typename Out, typename Step>
-std::size_t finish(const In* in, std::size_t count, Out* out, Step step)
+[[gnu::always_inline]] inline std::size_t finish(const In* in, std::size_t count, Out* out, Step step)
 {
     Out scratch[scratchSize];
     Out* t = scratch;

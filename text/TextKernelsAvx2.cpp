@@ -34,6 +34,16 @@ struct Avx2Bytes {
     }
     static Reg lessSigned(Reg a, Reg b) { return _mm256_cmpgt_epi8(b, a); }
     static unsigned bits(Reg x) { return static_cast<unsigned>(_mm256_movemask_epi8(x)); }
+    template <int k>
+    static Reg unitsLeft(Reg x)
+    {
+        return _mm256_slli_epi16(x, k);
+    }
+    template <int k>
+    static Reg unitsRight(Reg x)
+    {
+        return _mm256_srli_epi16(x, k);
+    }
     // The check by three table lookups, each a nibble of the byte before or
     // of the byte itself giving the ways the pair can be wrong: a lead byte
     // not continued, a continuation after ASCII or after a whole character,
@@ -86,6 +96,10 @@ struct Avx2Bytes {
         // A lane of all ones for each byte with a way to be wrong.
         return _mm256_xor_si256(eq(wrongBytes, zero()), eq(zero(), zero()));
     }
+    // utf8ByWindows: the units of the characters that end in the 32 bytes at
+    // at, eight 16-bit lanes at a time shuffled to the front.
+    static constexpr std::size_t overhang = 8;
+    static void window(const unsigned char* at, std::uint16_t*& out);
     // The block moved k bytes on, the previous block's last k bytes first.
     template <int k>
     static Reg before(Reg previous, Reg block)
@@ -179,16 +193,32 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
     return surrogateFreeBlocks<16>(units, count, surrogateBits);
 }
 
-// Four units in 32-bit lanes as UTF-8 at out; writes up to 12 bytes past
-// what it gives.
-[[gnu::always_inline]] inline char* fourUnits(__m128i units, char* out)
+// Eight units (no surrogate) as their one to three UTF-8 bytes at out, a
+// 32-bit lane each (as upToThreeBytes); writes up to 12 bytes past them.
+[[gnu::always_inline]] inline char* eightUnitsUpToThreeBytes(__m128i u, char* out)
 {
-    const __m128i one = _mm_cmplt_epi32(units, _mm_set1_epi32(0x80));
-    const __m128i two = _mm_cmplt_epi32(units, _mm_set1_epi32(0x800));
-    const unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(one))) |
-                       (static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(two))) << 4);
-    store16(out, _mm_shuffle_epi8(upToThreeBytes(units, one, two), shuffleOf(shuffles.upToThree[m])));
-    return out + shuffles.upToThreeLength[m];
+    const __m256i units = _mm256_cvtepu16_epi32(u);
+    const __m256i one = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units);
+    const __m256i two = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), units);
+    const __m256i three = _mm256_or_si256(
+        _mm256_or_si256(_mm256_set1_epi32(0x8080E0), _mm256_srli_epi32(units, 12)),
+        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(units, 2), _mm256_set1_epi32(0x3F00)),
+                        _mm256_and_si256(_mm256_slli_epi32(units, 16), _mm256_set1_epi32(0x3F0000))));
+    const __m256i twoBytes =
+        _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(0x80C0), _mm256_srli_epi32(units, 6)),
+                        _mm256_and_si256(_mm256_slli_epi32(units, 8), _mm256_set1_epi32(0x3F00)));
+    const __m256i lanes = _mm256_blendv_epi8(_mm256_blendv_epi8(three, twoBytes, two), units, one);
+    const unsigned ones = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(one)));
+    const unsigned twos = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two)));
+    const unsigned first = (ones & 0xF) | ((twos & 0xF) << 4);
+    const unsigned second = (ones >> 4) | ((twos >> 4) << 4);
+    const __m256i bytes = _mm256_shuffle_epi8(
+        lanes, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(shuffles.upToThree[first])),
+                                       shuffleOf(shuffles.upToThree[second]), 1));
+    store16(out, _mm256_castsi256_si128(bytes));
+    out += shuffles.upToThreeLength[first];
+    store16(out, _mm256_extracti128_si256(bytes, 1));
+    return out + shuffles.upToThreeLength[second];
 }
 
 // Eight units from U+0800 on (no surrogate) as their 24 bytes at out;
@@ -222,8 +252,7 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
         store16(out, _mm_shuffle_epi8(oneOrTwoBytes(u, ascii), shuffleOf(shuffles.oneOrTwo[m])));
         return out + shuffles.oneOrTwoLength[m];
     }
-    out = fourUnits(_mm_unpacklo_epi16(u, zero), out);
-    return fourUnits(_mm_unpackhi_epi16(u, zero), out);
+    return eightUnitsUpToThreeBytes(u, out);
 }
 
 // Sixteen units (no surrogate) as UTF-8 at out; writes up to 12 bytes past
@@ -246,7 +275,8 @@ std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out
     std::size_t n = 0;
     // While units follow to write over what a block writes past its bytes.
     for (; count - n >= 16 + 12; n += 16) target = sixteenUnits(units + n, target);
-    auto block = [](const std::uint16_t* in, char*& t) {
+    auto block = [](const std::uint16_t* in, char*& t) __attribute__((always_inline))
+    {
         t = sixteenUnits(in, t);
         return std::size_t{16};
     };
@@ -259,64 +289,46 @@ std::size_t wellFormedUtf8Length(const char* bytes, std::size_t count, unsigned 
     return checkedUtf8Length<Avx2Bytes>(bytes, count, stops);
 }
 
-// The characters of 16 bytes that start with one (next: the byte after
-// them) as UTF-16 at out, which moves past them; returns the bytes taken.
-// Writes up to 8 units past what it gives.
-[[gnu::always_inline]] inline std::size_t window(const unsigned char* bytes, unsigned char next,
-                                                 std::uint16_t*& out)
+[[gnu::always_inline]] inline void Avx2Bytes::window(const unsigned char* at, std::uint16_t*& out)
 {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const unsigned four =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, bytesOf(0xF0)), b)));
-    if (four & 1) {
-        const std::uint32_t above = (((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) |
-                                     ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu)) -
-                                    0x10000;
-        const std::uint16_t pair[2] = {static_cast<std::uint16_t>(0xD800 + (above >> 10)),
-                                       static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF))};
-        std::memcpy(out, pair, sizeof pair);
-        out += 2;
-        return 4;
+    const Reg bytes = load(at);
+    if (bits(bytes) == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+        out += 32;
+        return;
     }
-    const WindowCut cut =
-        windowCut(static_cast<unsigned>(_mm_movemask_epi8(continuationBytes(b))), startsCharacter(next),
-                  four != 0 ? static_cast<unsigned>(__builtin_ctz(four)) : 16);
-    const UnitsByEnd units = unitsByEnd(b);
-    const unsigned first = cut.ends & 0xFF;
-    const unsigned second = cut.ends >> 8;
-    store16(out,
-            _mm_shuffle_epi8(_mm_unpacklo_epi8(units.low, units.high), shuffleOf(shuffles.lanes[first])));
-    out += shuffles.laneCount[first];
-    store16(out,
-            _mm_shuffle_epi8(_mm_unpackhi_epi8(units.low, units.high), shuffleOf(shuffles.lanes[second])));
-    out += shuffles.laneCount[second];
-    return cut.consumed;
-}
-
-// ASCII 32 bytes at a time, the rest a window at a time.
-[[gnu::always_inline]] inline std::size_t step(const unsigned char* bytes, std::uint16_t*& out)
-{
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-    if (_mm256_movemask_epi8(b) != 0) return window(bytes, bytes[16], out);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
-                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1)));
-    out += 32;
-    return 32;
+    if (bits(unite(atLeast(bytes, 0xF0), atLeast(load(at - 3), 0xF0))) != 0) {
+        charactersEndingIn(at, size, out);
+        return;
+    }
+    const unsigned ends = ~bits(lessSigned(load(at + 1), splat(0xC0)));
+    const UnitsByEnd<Avx2Bytes> units = unitsByEnd<Avx2Bytes>(bytes, load(at - 1), load(at - 2));
+    // Lanes of positions 0 to 7 and 16 to 23, and of 8 to 15 and 24 to 31.
+    const __m256i low = _mm256_unpacklo_epi8(units.low, units.high);
+    const __m256i high = _mm256_unpackhi_epi8(units.low, units.high);
+    const unsigned m[4] = {ends & 0xFF, (ends >> 8) & 0xFF, (ends >> 16) & 0xFF, ends >> 24};
+    const __m256i lows = _mm256_shuffle_epi8(
+        low, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(shuffles.lanes[m[0]])),
+                                     shuffleOf(shuffles.lanes[m[2]]), 1));
+    const __m256i highs = _mm256_shuffle_epi8(
+        high, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(shuffles.lanes[m[1]])),
+                                      shuffleOf(shuffles.lanes[m[3]]), 1));
+    store16(out, _mm256_castsi256_si128(lows));
+    out += shuffles.laneCount[m[0]];
+    store16(out, _mm256_castsi256_si128(highs));
+    out += shuffles.laneCount[m[1]];
+    store16(out, _mm256_extracti128_si256(lows, 1));
+    out += shuffles.laneCount[m[2]];
+    store16(out, _mm256_extracti128_si256(highs, 1));
+    out += shuffles.laneCount[m[3]];
 }
 
 std::size_t utf8ToUtf16(const char* text, std::size_t count, std::uint16_t* out)
 {
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
-    std::uint16_t* target = out;
-    std::size_t n = 0;
-    // While a step's bytes are there, and bytes follow whose units write
-    // over the 8 a window writes past its own (a unit for 3 bytes at least).
-    while (count - n >= 32 + 24) n += step(bytes + n, target);
-    while (count - n >= 17 + 24) n += window(bytes + n, bytes[n + 16], target);
-    auto last = [](const unsigned char* in, std::uint16_t*& t) { return window(in, in[16], t); };
-    target += finish<17, 17 + 24 + 17 + 8>(bytes + n, count - n, target, last);
-    return static_cast<std::size_t>(target - out);
+    return utf8ByWindows<Avx2Bytes>(text, count, out);
 }
 
 }  // namespace

@@ -32,10 +32,48 @@ struct Sse2Bytes {
     }
     static Reg lessSigned(Reg a, Reg b) { return _mm_cmpgt_epi8(b, a); }
     static unsigned bits(Reg x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
+    template <int k>
+    static Reg unitsLeft(Reg x)
+    {
+        return _mm_slli_epi16(x, k);
+    }
+    template <int k>
+    static Reg unitsRight(Reg x)
+    {
+        return _mm_srli_epi16(x, k);
+    }
     template <bool c1>
     static Reg wrong(Reg block, Reg before, Reg twoBefore, Reg threeBefore)
     {
         return comparedWrongBytes<Sse2Bytes, c1>(block, before, twoBefore, threeBefore);
+    }
+    // utf8ByWindows: the units of the characters that end in the 16 bytes at
+    // at; without a byte shuffle, each unit goes to its place on its own.
+    static constexpr std::size_t overhang = 1;
+    static void window(const unsigned char* at, std::uint16_t*& out)
+    {
+        const Reg bytes = load(at);
+        if (bits(bytes) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero()));
+            out += 16;
+            return;
+        }
+        if (bits(unite(atLeast(bytes, 0xF0), atLeast(load(at - 3), 0xF0))) != 0) {
+            charactersEndingIn(at, size, out);
+            return;
+        }
+        const unsigned ends = ~bits(continuationBytes(load(at + 1))) & 0xFFFF;
+        const UnitsByEnd<Sse2Bytes> units = unitsByEnd<Sse2Bytes>(bytes, load(at - 1), load(at - 2));
+        std::uint16_t all[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all), _mm_unpacklo_epi8(units.low, units.high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 8), _mm_unpackhi_epi8(units.low, units.high));
+        std::uint16_t* target = out;
+        for (unsigned p = 0; p < 16; ++p) {
+            std::memcpy(target, all + p, 2);
+            target += (ends >> p) & 1;
+        }
+        out = target;
     }
     // The block moved k bytes on, the previous block's last k bytes first.
     template <int k>
@@ -110,7 +148,8 @@ std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out
     std::size_t n = 0;
     // While units follow to write over what a block writes past its bytes.
     for (; count - n >= 8 + 3; n += 8) target = eightUnits(units + n, target);
-    auto block = [](const std::uint16_t* in, char*& t) {
+    auto block = [](const std::uint16_t* in, char*& t) __attribute__((always_inline))
+    {
         t = eightUnits(in, t);
         return std::size_t{8};
     };
@@ -123,63 +162,9 @@ std::size_t wellFormedUtf8Length(const char* bytes, std::size_t count, unsigned 
     return checkedUtf8Length<Sse2Bytes>(bytes, count, stops);
 }
 
-// A pair of units for the four bytes at bytes.
-[[gnu::always_inline]] inline void pairOf(const unsigned char* bytes, std::uint16_t* out)
-{
-    const std::uint32_t above = (((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) |
-                                 ((bytes[2] & 0x3Fu) << 6) | (bytes[3] & 0x3Fu)) -
-                                0x10000;
-    const std::uint16_t pair[2] = {static_cast<std::uint16_t>(0xD800 + (above >> 10)),
-                                   static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF))};
-    std::memcpy(out, pair, sizeof pair);
-}
-
-// The characters of 16 bytes that start with one (next: the byte after
-// them) as UTF-16 at out, which moves past them; returns the bytes taken.
-// Writes up to a unit past what it gives.
-[[gnu::always_inline]] inline std::size_t window(const unsigned char* bytes, unsigned char next,
-                                                 std::uint16_t*& out)
-{
-    const __m128i b = Sse2Bytes::load(bytes);
-    const __m128i zero = _mm_setzero_si128();
-    if (_mm_movemask_epi8(b) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(b, zero));
-        out += 16;
-        return 16;
-    }
-    const unsigned four = Sse2Bytes::bits(Sse2Bytes::atLeast(b, 0xF0));
-    if (four & 1) {
-        pairOf(bytes, out);
-        out += 2;
-        return 4;
-    }
-    const WindowCut cut = windowCut(Sse2Bytes::bits(continuationBytes(b)), startsCharacter(next),
-                                    four != 0 ? static_cast<unsigned>(__builtin_ctz(four)) : 16);
-    const UnitsByEnd units = unitsByEnd(b);
-    std::uint16_t all[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(all), _mm_unpacklo_epi8(units.low, units.high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 8), _mm_unpackhi_epi8(units.low, units.high));
-    std::uint16_t* target = out;
-    for (unsigned p = 0; p < 16; ++p) {
-        std::memcpy(target, all + p, 2);
-        target += (cut.ends >> p) & 1;
-    }
-    out = target;
-    return cut.consumed;
-}
-
 std::size_t utf8ToUtf16(const char* text, std::size_t count, std::uint16_t* out)
 {
-    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
-    std::uint16_t* target = out;
-    std::size_t n = 0;
-    // While the byte after the window is there, and bytes follow to write
-    // over the unit a window writes past its own.
-    while (count - n > 16) n += window(bytes + n, bytes[n + 16], target);
-    auto step = [](const unsigned char* in, std::uint16_t*& t) { return window(in, in[16], t); };
-    target += finish<17, 16 + 17 + 1>(bytes + n, count - n, target, step);
-    return static_cast<std::size_t>(target - out);
+    return utf8ByWindows<Sse2Bytes>(text, count, out);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 //
 // Input: one byte of choices, then the payload (at most 512 bytes of it).
 //   byte 0: bit 0 set: the payload as it is, as UTF-8 and as little-endian
-//           UTF-16 units; clear: each payload byte picks a piece of both
-//           texts (kernelUtf8, kernelUtf16)
+//           UTF-16 units; clear: each of its first 128 bytes picks a piece
+//           of both texts (kernelUtf8, kernelUtf16)
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string utf8 = payload;
     std::u16string utf16 = reference::unitsOf(payload);
     if ((choices & 1) == 0) {
+        // Pieces are up to 32 bytes long: the first 128 choices only.
         const std::uint8_t* pieces = reinterpret_cast<const std::uint8_t*>(payload.data());
-        utf8 = kernelUtf8(pieces, payload.size());
-        utf16 = kernelUtf16(pieces, payload.size());
+        const std::size_t count = payload.size() < 128 ? payload.size() : 128;
+        utf8 = kernelUtf8(pieces, count);
+        utf16 = kernelUtf16(pieces, count);
     }
     const std::string found = kernelDifferences(path, utf8, utf16);
     if (!found.empty()) fuzzFailure(found);
