@@ -300,19 +300,20 @@ void CConversionFormatter::addUtf8Text(const char* bytes, std::int64_t length)
     beforeText();
     WCHAR piece[pieceUnits];
     while (length > 0) {
+        // A line end at once, without a run that ends there.
+        if (*bytes == '\n') {
+            m_currentWriter->lineBreak();
+            m_lineState = LineState::lineStart;
+            ++bytes;
+            --length;
+            continue;
+        }
         const std::int64_t run = passingUtf8Length(bytes, length);
         if (run > 0) {
             m_utf8Runs->writeUtf8Run(bytes, run);
             m_lineState = stateAfterUtf8(bytes, run);
             bytes += run;
             length -= run;
-            continue;
-        }
-        if (*bytes == '\n') {
-            m_currentWriter->lineBreak();
-            m_lineState = LineState::lineStart;
-            ++bytes;
-            --length;
             continue;
         }
         // What does not pass, up to the next ASCII byte, where no character

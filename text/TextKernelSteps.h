@@ -161,6 +161,48 @@ template <typename V>
     return static_cast<std::size_t>(target - out) + produced;
 }
 
+// asciiLinesToUtf16 by blocks of V::size bytes: the LFs that complete an
+// empty line are those at a line start, the LF before them or the state
+// telling; a block is taken up to the first byte that stops (not ASCII, CR)
+// or that follows such an LF. The last bytes go from a copy padded with
+// bytes that stop. V::widen(block, out, n) writes the first n units.
+template <typename V>
+[[gnu::always_inline]] inline std::size_t asciiLinesByBlocks(const char* text, std::size_t count,
+                                                             std::uint16_t* out, TextLineState& state)
+{
+    using R = typename V::Reg;
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(text);
+    bool atLineStart = state.atLineStart;
+    bool emptyLineSeen = state.emptyLineSeen;
+    std::size_t n = 0;
+    while (n < count && !(atLineStart && emptyLineSeen)) {
+        R block;
+        if (count - n >= V::size) {
+            block = V::load(bytes + n);
+        } else {
+            unsigned char copy[V::size];
+            std::memset(copy, 0x80, sizeof copy);
+            std::memcpy(copy, bytes + n, count - n);
+            block = V::load(copy);
+        }
+        const unsigned feeds = V::bits(V::eq(block, V::splat('\n')));
+        const unsigned emptyLines = feeds & ((feeds << 1) | (atLineStart ? 1u : 0u));
+        const unsigned stops = V::bits(V::unite(block, V::eq(block, V::splat('\r')))) | (emptyLines << 1);
+        const unsigned taken =
+            stops == 0 ? static_cast<unsigned>(V::size) : static_cast<unsigned>(__builtin_ctz(stops));
+        V::widen(block, out + n, taken);
+        if (taken > 0) {
+            const unsigned last = 1u << (taken - 1);
+            atLineStart = (feeds & last) != 0;
+            emptyLineSeen = (emptyLines & last) != 0;
+        }
+        n += taken;
+        if (taken < V::size) break;
+    }
+    state = {atLineStart, emptyLineSeen};
+    return n;
+}
+
 // How many units from the start are no surrogates, by blocks of size
 // units (bits: a bit pair for each surrogate in a block), the last units as
 // the block that ends with them, and fewer than a block from a copy
@@ -269,7 +311,10 @@ template <typename V, unsigned stops>
     // The first block, after nothing.
     R block = V::load(bytes);
     R stopped = stoppedAt(block);
-    if (V::bits(V::unite(block, stopped)) != 0) {
+    if (V::bits(block) == 0) {
+        const unsigned bits = V::bits(stopped);
+        if (bits != 0) return static_cast<unsigned>(__builtin_ctz(bits));
+    } else {
         const R wrong = V::template wrong<c1>(block, V::template before<1>(V::zero(), block),
                                               V::template before<2>(V::zero(), block),
                                               V::template before<3>(V::zero(), block));
@@ -288,13 +333,18 @@ template <typename V, unsigned stops>
         }
         block = V::load(bytes + n);
         stopped = stoppedAt(block);
-        if (!previousAscii || V::bits(V::unite(block, stopped)) != 0) {
+        const bool ascii = V::bits(block) == 0;
+        if (previousAscii && ascii) {
+            // ASCII after ASCII: only a stop can end it.
+            const unsigned bits = V::bits(stopped);
+            if (bits != 0) return n + static_cast<unsigned>(__builtin_ctz(bits));
+        } else {
             const R wrong = V::template wrong<c1>(block, V::load(bytes + n - 1), V::load(bytes + n - 2),
                                                   V::load(bytes + n - 3));
             const unsigned bits = V::bits(V::unite(wrong, stopped));
             if (bits != 0) return stopBefore(bytes, n + static_cast<unsigned>(__builtin_ctz(bits)));
-            previousAscii = V::bits(block) == 0;
         }
+        previousAscii = ascii;
         if (n + V::size == count) break;
     }
     // A character that the end cuts.

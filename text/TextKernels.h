@@ -20,6 +20,13 @@ enum Utf8RunStops : unsigned {
     stopAtC1 = 4,
 };
 
+// Where the plain-text filter's reading of lines stands between two bytes.
+struct TextLineState {
+    bool atLineStart;
+    // The line before ended an empty line: an LF at a line start.
+    bool emptyLineSeen;
+};
+
 struct TextKernels {
     // How many units from the start are not surrogates (D800 to DFFF).
     std::size_t (*surrogateFreeLength)(const std::uint16_t* units, std::size_t count);
@@ -35,6 +42,15 @@ struct TextKernels {
     // out, which has room for a unit a byte; nothing is written past the
     // units returned.
     std::size_t (*utf8ToUtf16)(const char* bytes, std::size_t count, std::uint16_t* out);
+    // The bytes of the units from the start up to U+007F, into out; nothing
+    // is written past the bytes returned.
+    std::size_t (*asciiToBytes)(const std::uint16_t* units, std::size_t count, char* out);
+    // The plain-text filter's ASCII: the units of the bytes from the start
+    // below 0x80 other than CR, up to the first after an empty line (where a
+    // paragraph may end), into out, state following the LFs taken. Nothing
+    // is written past the units returned.
+    std::size_t (*asciiLinesToUtf16)(const char* bytes, std::size_t count, std::uint16_t* out,
+                                     TextLineState& state);
 };
 
 // The kernels of the process's path: the widest the processor has, or the

@@ -100,6 +100,21 @@ struct Avx2Bytes {
     // at, eight 16-bit lanes at a time shuffled to the front.
     static constexpr std::size_t overhang = 8;
     static void window(const unsigned char* at, std::uint16_t*& out);
+    // The first n of the block's bytes as units at out.
+    static void widen(Reg block, std::uint16_t* out, unsigned n)
+    {
+        const Reg low = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(block));
+        const Reg high = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(block, 1));
+        if (n == size) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), high);
+            return;
+        }
+        std::uint16_t units[32];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + 16), high);
+        std::memcpy(out, units, n * sizeof *units);
+    }
     // The block moved k bytes on, the previous block's last k bytes first.
     template <int k>
     static Reg before(Reg previous, Reg block)
@@ -331,8 +346,66 @@ std::size_t utf8ToUtf16(const char* text, std::size_t count, std::uint16_t* out)
     return utf8ByWindows<Avx2Bytes>(text, count, out);
 }
 
+// The 32 units at units as bytes (exact for ASCII), and a bit for each
+// unit that is ASCII.
+struct AsciiBlock {
+    __m256i bytes;
+    unsigned ascii;
+};
+
+[[gnu::always_inline]] inline AsciiBlock asciiBlock(const std::uint16_t* units)
+{
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 16));
+    const __m256i mask = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i zero = _mm256_setzero_si256();
+    // Packing works by 128-bit lanes: the quadwords back in order.
+    const __m256i ascii =
+        _mm256_permute4x64_epi64(_mm256_packs_epi16(_mm256_cmpeq_epi16(_mm256_and_si256(low, mask), zero),
+                                                    _mm256_cmpeq_epi16(_mm256_and_si256(high, mask), zero)),
+                                 0xD8);
+    return {_mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8),
+            static_cast<unsigned>(_mm256_movemask_epi8(ascii))};
+}
+
+std::size_t asciiToBytes(const std::uint16_t* units, std::size_t count, char* out)
+{
+    std::size_t n = 0;
+    for (; count - n >= 32; n += 32) {
+        const AsciiBlock block = asciiBlock(units + n);
+        if (block.ascii != 0xFFFFFFFFu) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), block.bytes);
+    }
+    if (n == count) return n;
+    // The last units as the block that ends with them, when ASCII.
+    if (count >= 32 && count - n < 32) {
+        const AsciiBlock last = asciiBlock(units + count - 32);
+        if (last.ascii == 0xFFFFFFFFu) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), last.bytes);
+            return count;
+        }
+    }
+    // The rest from a copy padded with a unit that is not ASCII.
+    std::uint16_t copy[32];
+    std::memset(copy, 0xFF, sizeof copy);
+    const std::size_t rest = count - n < 32 ? count - n : 32;
+    std::memcpy(copy, units + n, rest * sizeof *copy);
+    const AsciiBlock block = asciiBlock(copy);
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(~block.ascii));
+    char bytes[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), block.bytes);
+    std::memcpy(out + n, bytes, k);
+    return n + k;
+}
+
+std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_t* out, TextLineState& state)
+{
+    return asciiLinesByBlocks<Avx2Bytes>(bytes, count, out, state);
+}
+
 }  // namespace
 }  // namespace text_kernels
 
-extern const TextKernels avx2TextKernels = {text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,
-                                            text_kernels::wellFormedUtf8Length, text_kernels::utf8ToUtf16};
+extern const TextKernels avx2TextKernels = {
+    text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,  text_kernels::wellFormedUtf8Length,
+    text_kernels::utf8ToUtf16,         text_kernels::asciiToBytes, text_kernels::asciiLinesToUtf16};

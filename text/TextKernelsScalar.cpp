@@ -83,8 +83,38 @@ std::size_t utf8ToUtf16(const char* bytes, std::size_t count, std::uint16_t* out
     return units;
 }
 
+std::size_t asciiToBytes(const std::uint16_t* units, std::size_t count, char* out)
+{
+    std::size_t n = 0;
+    for (; n < count; ++n) {
+        const std::uint16_t unit = unitAt(units, n);
+        if (unit > 0x7F) break;
+        out[n] = static_cast<char>(unit);
+    }
+    return n;
+}
+
+std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_t* out, TextLineState& state)
+{
+    std::size_t n = 0;
+    for (; n < count && !(state.atLineStart && state.emptyLineSeen); ++n) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[n]);
+        if (byte >= 0x80 || byte == '\r') break;
+        storeUnit(out, n, byte);
+        if (byte == '\n') {
+            if (state.atLineStart) state.emptyLineSeen = true;
+            state.atLineStart = true;
+        } else {
+            state.atLineStart = false;
+            state.emptyLineSeen = false;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 }  // namespace text_kernels
 
-extern const TextKernels scalarTextKernels = {text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,
-                                              text_kernels::wellFormedUtf8Length, text_kernels::utf8ToUtf16};
+extern const TextKernels scalarTextKernels = {
+    text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,  text_kernels::wellFormedUtf8Length,
+    text_kernels::utf8ToUtf16,         text_kernels::asciiToBytes, text_kernels::asciiLinesToUtf16};

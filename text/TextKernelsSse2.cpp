@@ -75,6 +75,21 @@ struct Sse2Bytes {
         }
         out = target;
     }
+    // The first n of the block's bytes as units at out.
+    static void widen(Reg block, std::uint16_t* out, unsigned n)
+    {
+        const Reg low = _mm_unpacklo_epi8(block, zero());
+        const Reg high = _mm_unpackhi_epi8(block, zero());
+        if (n == size) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), high);
+            return;
+        }
+        std::uint16_t units[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 8), high);
+        std::memcpy(out, units, n * sizeof *units);
+    }
     // The block moved k bytes on, the previous block's last k bytes first.
     template <int k>
     static Reg before(Reg previous, Reg block)
@@ -167,8 +182,57 @@ std::size_t utf8ToUtf16(const char* text, std::size_t count, std::uint16_t* out)
     return utf8ByWindows<Sse2Bytes>(text, count, out);
 }
 
+// A bit for each of the 16 units from units that is ASCII.
+[[gnu::always_inline]] inline unsigned asciiBits(__m128i low, __m128i high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, unitsOf(0xFF80)), zero),
+                                          _mm_cmpeq_epi16(_mm_and_si128(high, unitsOf(0xFF80)), zero))));
+}
+
+std::size_t asciiToBytes(const std::uint16_t* units, std::size_t count, char* out)
+{
+    std::size_t n = 0;
+    for (; count - n >= 16; n += 16) {
+        const __m128i low = loadUnits(units + n);
+        const __m128i high = loadUnits(units + n + 8);
+        if (asciiBits(low, high) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(low, high));
+    }
+    if (n == count) return n;
+    // The last units as the block that ends with them, when ASCII.
+    if (count >= 16 && count - n < 16) {
+        const __m128i low = loadUnits(units + count - 16);
+        const __m128i high = loadUnits(units + count - 8);
+        if (asciiBits(low, high) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), _mm_packus_epi16(low, high));
+            return count;
+        }
+    }
+    // The rest from a copy padded with a unit that is not ASCII.
+    std::uint16_t copy[16];
+    std::memset(copy, 0xFF, sizeof copy);
+    const std::size_t rest = count - n < 16 ? count - n : 16;
+    std::memcpy(copy, units + n, rest * sizeof *copy);
+    const __m128i low = loadUnits(copy);
+    const __m128i high = loadUnits(copy + 8);
+    const unsigned ascii = asciiBits(low, high);
+    const unsigned k = static_cast<unsigned>(__builtin_ctz(~ascii));
+    char bytes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(low, high));
+    std::memcpy(out + n, bytes, k);
+    return n + k;
+}
+
+std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_t* out, TextLineState& state)
+{
+    return asciiLinesByBlocks<Sse2Bytes>(bytes, count, out, state);
+}
+
 }  // namespace
 }  // namespace text_kernels
 
-extern const TextKernels sse2TextKernels = {text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,
-                                            text_kernels::wellFormedUtf8Length, text_kernels::utf8ToUtf16};
+extern const TextKernels sse2TextKernels = {
+    text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,  text_kernels::wellFormedUtf8Length,
+    text_kernels::utf8ToUtf16,         text_kernels::asciiToBytes, text_kernels::asciiLinesToUtf16};

@@ -118,7 +118,9 @@ public:
 
     std::string found()
     {
-        if (!surrogateScans() || !utf16Conversions() || !utf8Checks() || !utf8Conversions()) return m_found;
+        if (!surrogateScans() || !utf16Conversions() || !utf8Checks() || !utf8Conversions() ||
+            !asciiBytes() || !asciiLines())
+            return m_found;
         const VectorPath before = vectorPath();
         converters();
         useVectorPath(before);
@@ -196,6 +198,49 @@ private:
                         " units, not " + std::to_string(m) + " (marks " +
                         (marksIntact(got, n) ? "kept" : "overwritten") + ")");
         });
+    }
+
+    bool asciiBytes()
+    {
+        return forEachRange(m_utf16.size(), [&](std::size_t start, std::size_t count) {
+            const auto in = exactCopy(units(start), count);
+            std::vector<char> got = marked<char>(count);
+            std::vector<char> expected = marked<char>(count);
+            const std::size_t n = m_kernels.asciiToBytes(in.get(), count, got.data());
+            const std::size_t m = m_reference.asciiToBytes(in.get(), count, expected.data());
+            if (n == m && got == expected) return true;
+            return fail("asciiToBytes of " + text(std::u16string(in.get(), in.get() + count)) + "gave " +
+                        std::to_string(n) + " bytes, not " + std::to_string(m) + " (marks " +
+                        (marksIntact(got, n) ? "kept" : "overwritten") + ")");
+        });
+    }
+
+    bool asciiLines()
+    {
+        const TextLineState states[] = {{false, false}, {true, false}, {true, true}};
+        for (const TextLineState& from : states) {
+            const bool agree = forEachRange(m_utf8.size(), [&](std::size_t start, std::size_t count) {
+                const auto in = exactCopy(m_utf8.data() + start, count);
+                std::vector<std::uint16_t> got = marked<std::uint16_t>(count);
+                std::vector<std::uint16_t> expected = marked<std::uint16_t>(count);
+                TextLineState gotState = from;
+                TextLineState expectedState = from;
+                const std::size_t n = m_kernels.asciiLinesToUtf16(in.get(), count, got.data(), gotState);
+                const std::size_t m =
+                    m_reference.asciiLinesToUtf16(in.get(), count, expected.data(), expectedState);
+                if (n == m && got == expected && gotState.atLineStart == expectedState.atLineStart &&
+                    gotState.emptyLineSeen == expectedState.emptyLineSeen)
+                    return true;
+                return fail("asciiLinesToUtf16 of " + text(std::string(in.get(), count)) + "from state " +
+                            std::to_string(from.atLineStart) + std::to_string(from.emptyLineSeen) + " took " +
+                            std::to_string(n) + " bytes, state " + std::to_string(gotState.atLineStart) +
+                            std::to_string(gotState.emptyLineSeen) + ", not " + std::to_string(m) +
+                            ", state " + std::to_string(expectedState.atLineStart) +
+                            std::to_string(expectedState.emptyLineSeen));
+            });
+            if (!agree) return false;
+        }
+        return true;
     }
 
     struct Converted {

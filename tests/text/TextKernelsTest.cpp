@@ -185,6 +185,86 @@ TEST_P(KernelPath, FindsTheFirstSurrogateAtEveryPosition)
     }
 }
 
+TEST_P(KernelPath, NarrowsTheAsciiAtTheStartOfEveryLength)
+{
+    for (std::size_t ascii = 0; ascii <= 70; ++ascii) {
+        for (WCHAR stop : {0x0080, 0x00E9, 0xFF41, 0x0000}) {
+            WideText units;
+            for (std::size_t i = 0; i < ascii; ++i) units += static_cast<WCHAR>('a' + i % 26);
+            // A NUL is ASCII: then all of it is.
+            units += stop;
+            units += WideText(10, 'z');
+            const std::size_t expected = stop == 0 ? units.size() : ascii;
+            std::string out(units.size() + 8, '\x7f');
+            const std::size_t n = kernels().asciiToBytes(reinterpret_cast<const std::uint16_t*>(units.data()),
+                                                         units.size(), &out[0]);
+            ASSERT_EQ(n, expected) << ascii;
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], static_cast<char>(units[i])) << i;
+            EXPECT_EQ(out.substr(n), std::string(out.size() - n, '\x7f'));
+        }
+    }
+}
+
+struct AsciiLinesCase {
+    const char* name;
+    std::string bytes;
+    TextLineState from;
+    std::size_t taken;
+    TextLineState to;
+};
+
+void PrintTo(const AsciiLinesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const AsciiLinesCase asciiLinesCases[] = {
+    {"LinesOfText", "ab\ncd\ne", {false, false}, 7, {false, false}},
+    {"EndsAtALineStart", "ab\n", {false, false}, 3, {true, false}},
+    {"EmptyLineStopsAfterIt", "ab\n\ncd", {false, false}, 4, {true, true}},
+    {"EmptyLineAtTheStart", "\nab", {true, false}, 1, {true, true}},
+    {"AfterAnEmptyLineNothing", "ab", {true, true}, 0, {true, true}},
+    {"CarriageReturnStops", "ab\rcd", {false, false}, 2, {false, false}},
+    {"NonAsciiStops", "ab\xC3\xA9", {false, false}, 2, {false, false}},
+    {"NulIsTaken", std::string("a\0b", 3), {false, false}, 3, {false, false}},
+};
+
+class AsciiLines : public ::testing::TestWithParam<std::tuple<VectorPath, AsciiLinesCase>> {};
+
+// Each case after ASCII of every length that leaves its state (text, or text
+// and an LF), so that its bytes meet every block edge, and before more ASCII.
+TEST_P(AsciiLines, TakesTheAsciiOfTheLinesAtEveryPosition)
+{
+    const VectorPath path = std::get<0>(GetParam());
+    const AsciiLinesCase& c = std::get<1>(GetParam());
+    if (!processorHas(path)) GTEST_SKIP() << "the processor has no " << vectorPathName(path);
+    // After an empty line nothing is taken: no text before can show it.
+    const std::size_t longest = c.from.emptyLineSeen ? 0 : 70;
+    for (std::size_t before = 0; before <= longest; ++before) {
+        std::string prefix(before, 'x');
+        if (c.from.atLineStart && before > 0) prefix.back() = '\n';
+        TextLineState state = before == 0 ? c.from : TextLineState{false, false};
+        const std::string text = prefix + c.bytes + std::string(40, 'y');
+        std::vector<std::uint16_t> out(text.size() + 8, 0x7777);
+        const std::size_t taken =
+            textKernels(path).asciiLinesToUtf16(text.data(), text.size(), out.data(), state);
+        // A case taken whole is followed by the ASCII after it.
+        const bool whole = c.taken == c.bytes.size() && !(c.to.atLineStart && c.to.emptyLineSeen);
+        EXPECT_EQ(taken, before + c.taken + (whole ? 40 : 0)) << before;
+        EXPECT_EQ(state.atLineStart, whole ? false : c.to.atLineStart) << before;
+        EXPECT_EQ(state.emptyLineSeen, whole ? false : c.to.emptyLineSeen) << before;
+        for (std::size_t i = 0; i < taken; ++i) ASSERT_EQ(out[i], static_cast<unsigned char>(text[i])) << i;
+        EXPECT_EQ(out[taken], 0x7777) << before;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsciiLines,
+                         ::testing::Combine(::testing::ValuesIn(paths), ::testing::ValuesIn(asciiLinesCases)),
+                         [](const auto& info) {
+                             return std::string(vectorPathName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
 // Generated texts of every piece the kernels tell apart, against the
 // reference kernels (a fixed generator: every run tries the same texts).
 TEST_P(KernelPath, MeetsTheReferenceOnGeneratedTexts)
