@@ -13,13 +13,17 @@ extern const TextKernels avx2TextKernels;
 
 namespace {
 
-std::atomic<const TextKernels*> chosenKernels{nullptr};
+// What a test makes the process take instead of its own choice.
+std::atomic<const TextKernels*> usedKernels{nullptr};
 
 VectorPath widestPath()
 {
-    __builtin_cpu_init();
-    // The check includes the system's saving of the 256-bit registers.
-    return __builtin_cpu_supports("avx2") ? VectorPath::avx2 : VectorPath::sse2;
+    static const VectorPath widest = [] {
+        __builtin_cpu_init();
+        // The check includes the system's saving of the 256-bit registers.
+        return __builtin_cpu_supports("avx2") ? VectorPath::avx2 : VectorPath::sse2;
+    }();
+    return widest;
 }
 
 // The path the environment forces; the widest the processor has otherwise,
@@ -72,16 +76,13 @@ VectorPath vectorPath()
 
 const TextKernels& textKernels()
 {
-    const TextKernels* kernels = chosenKernels.load(std::memory_order_acquire);
-    if (kernels == nullptr) {
-        // Threads that race here choose the same.
-        kernels = &textKernels(settingOrWidest());
-        chosenKernels.store(kernels, std::memory_order_release);
-    }
-    return *kernels;
+    const TextKernels* used = usedKernels.load(std::memory_order_acquire);
+    if (used != nullptr) return *used;
+    static const TextKernels& chosen = textKernels(settingOrWidest());
+    return chosen;
 }
 
 void useVectorPath(VectorPath path)
 {
-    chosenKernels.store(&textKernels(path), std::memory_order_release);
+    usedKernels.store(&textKernels(path), std::memory_order_release);
 }
