@@ -281,7 +281,26 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
         store16(out, _mm_packus_epi16(low, high));
         return out + 16;
     }
-    return eightUnits(high, eightUnits(low, out));
+    if (!_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800))))
+        return eightUnits(high, eightUnits(low, out));
+    // All below U+0800: one or two bytes each, a lane of eight at a time.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ascii =
+        _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m256i lead = _mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xC0));
+    const __m256i trail =
+        _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i words = _mm256_blendv_epi8(_mm256_or_si256(lead, _mm256_slli_epi16(trail, 8)), u, ascii);
+    const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, zero)));
+    const unsigned first = m & 0xFF;
+    const unsigned second = (m >> 16) & 0xFF;
+    const __m256i bytes = _mm256_shuffle_epi8(
+        words, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(shuffles.oneOrTwo[first])),
+                                       shuffleOf(shuffles.oneOrTwo[second]), 1));
+    store16(out, _mm256_castsi256_si128(bytes));
+    out += shuffles.oneOrTwoLength[first];
+    store16(out, _mm256_extracti128_si256(bytes, 1));
+    return out + shuffles.oneOrTwoLength[second];
 }
 
 std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out)
