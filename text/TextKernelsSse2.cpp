@@ -69,9 +69,18 @@ struct Sse2Bytes {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(all), _mm_unpacklo_epi8(units.low, units.high));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 8), _mm_unpackhi_epi8(units.low, units.high));
         std::uint16_t* target = out;
-        for (unsigned p = 0; p < 16; ++p) {
-            std::memcpy(target, all + p, 2);
-            target += (ends >> p) & 1;
+        // Mostly ASCII: every unit in turn; else only those that end a character.
+        unsigned trailing = ~ends & 0xFFFF;
+        trailing &= trailing - 1;
+        trailing &= trailing - 1;
+        if ((trailing & (trailing - 1)) == 0) {
+            for (unsigned p = 0; p < 16; ++p) {
+                std::memcpy(target, all + p, 2);
+                target += (ends >> p) & 1;
+            }
+        } else {
+            for (unsigned left = ends; left != 0; left &= left - 1)
+                std::memcpy(target++, all + __builtin_ctz(left), 2);
         }
         out = target;
     }
