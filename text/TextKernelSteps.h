@@ -126,11 +126,18 @@ template <typename V>
 
 // utf8ToUtf16 by windows of V::size bytes, each giving the units of the
 // characters that end in it, so that every window starts where the last
-// one ended and none waits for the one before. V::window(at, out) reads the
-// three bytes before at and the byte after the window and writes up to
-// V::overhang units past its own. The first window goes from a copy with
-// zeros before the text, the last bytes from a copy with the three bytes
+// one ended and none waits for the one before. V::window(at, bytes, before,
+// twoBefore, threeBefore, out) takes the window's bytes and those of the
+// blocks that start one to three bytes before it, reads the byte after the
+// window and writes up to V::overhang units past its own. The first window
+// has zeros before it, the last bytes go from a copy with the three bytes
 // before them and zeros after them (each zero one unit), into scratch.
+template <typename V>
+[[gnu::always_inline]] inline void windowAt(const unsigned char* at, std::uint16_t*& out)
+{
+    V::window(at, V::load(at), V::load(at - 1), V::load(at - 2), V::load(at - 3), out);
+}
+
 template <typename V>
 [[gnu::always_inline]] inline std::size_t utf8ByWindows(const char* text, std::size_t count,
                                                         std::uint16_t* out)
@@ -143,10 +150,10 @@ template <typename V>
     std::uint16_t* target = out;
     std::size_t n = 0;
     if (count >= room) {
-        unsigned char first[3 + size + 1] = {};
-        std::memcpy(first + 3, bytes, size + 1);
-        V::window(first + 3, target);
-        for (n = size; count - n >= room; n += size) V::window(bytes + n, target);
+        const typename V::Reg first = V::load(bytes);
+        V::window(bytes, first, V::template before<1>(V::zero(), first),
+                  V::template before<2>(V::zero(), first), V::template before<3>(V::zero(), first), target);
+        for (n = size; count - n >= room; n += size) windowAt<V>(bytes + n, target);
     }
     const std::size_t rest = count - n;
     const std::size_t before = n < 3 ? n : 3;
@@ -155,7 +162,7 @@ template <typename V>
     std::uint16_t scratch[room + size + V::overhang];
     std::uint16_t* t = scratch;
     std::size_t k = 0;
-    for (; k < rest; k += size) V::window(copy + 3 + k, t);
+    for (; k < rest; k += size) windowAt<V>(copy + 3 + k, t);
     const std::size_t produced = static_cast<std::size_t>(t - scratch) - (k - rest);
     std::memcpy(target, scratch, produced * sizeof *scratch);
     return static_cast<std::size_t>(target - out) + produced;
@@ -203,29 +210,58 @@ template <typename V>
     return n;
 }
 
-// How many units from the start are no surrogates, by blocks of size
-// units (bits: a bit pair for each surrogate in a block), the last units as
-// the block that ends with them, and fewer than a block from a copy
-// padded with zeros.
-template <std::size_t size, typename Bits>
-[[gnu::always_inline]] inline std::size_t surrogateFreeBlocks(const std::uint16_t* units, std::size_t count,
-                                                              Bits bits)
+// A bit pair for each of the eight units that is a surrogate.
+[[gnu::always_inline]] inline unsigned surrogateBits(__m128i units)
 {
-    if (count < size) {
-        std::uint16_t copy[size] = {};
-        std::memcpy(copy, units, count * sizeof *copy);
-        const unsigned found = bits(copy);
-        const std::size_t n = found != 0 ? static_cast<unsigned>(__builtin_ctz(found)) / 2 : size;
-        return n < count ? n : count;
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, unitsOf(0xF800)), unitsOf(0xD800))));
+}
+
+// The units of a block up to its first surrogate and the character that
+// starts there, a character at a time: a pair as one (its low half may
+// follow the block), a half without its partner as its own three bytes.
+// UTF-8 to out, which moves past it; returns the units taken.
+[[gnu::always_inline]] inline std::size_t unitsToSurrogate(const std::uint16_t* units, char*& out)
+{
+    std::size_t i = 0;
+    for (bool surrogate = false; !surrogate;) {
+        std::uint16_t unit;
+        std::memcpy(&unit, units + i, sizeof unit);
+        std::uint32_t code = unit;
+        ++i;
+        surrogate = (unit & 0xF800) == 0xD800;
+        if ((unit & 0xFC00) == 0xD800) {
+            std::uint16_t next;
+            std::memcpy(&next, units + i, sizeof next);
+            if ((next & 0xFC00) == 0xDC00) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00u);
+                ++i;
+            }
+        }
+        unsigned char bytes[4];
+        std::size_t length = 1;
+        if (code < 0x80) {
+            bytes[0] = static_cast<unsigned char>(code);
+        } else if (code < 0x800) {
+            bytes[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+            bytes[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            length = 2;
+        } else if (code < 0x10000) {
+            bytes[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            length = 3;
+        } else {
+            bytes[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            length = 4;
+        }
+        std::memcpy(out, bytes, length);
+        out += length;
     }
-    std::size_t n = 0;
-    for (; count - n >= size; n += size) {
-        const unsigned found = bits(units + n);
-        if (found != 0) return n + static_cast<unsigned>(__builtin_ctz(found)) / 2;
-    }
-    if (n == count) return n;
-    const unsigned found = bits(units + count - size) >> (2 * (size - (count - n)));
-    return found != 0 ? n + static_cast<unsigned>(__builtin_ctz(found)) / 2 : count;
+    return i;
 }
 
 // The end of a conversion whose steps read and write past what they take

@@ -28,11 +28,10 @@ struct TextLineState {
 };
 
 struct TextKernels {
-    // How many units from the start are not surrogates (D800 to DFFF).
-    std::size_t (*surrogateFreeLength)(const std::uint16_t* units, std::size_t count);
-    // The UTF-8 form of units none of which is a surrogate, into out, which
-    // has room for 3 bytes a unit; nothing is written past the bytes
-    // returned.
+    // The UTF-8 form of units whose last is no high surrogate, a pair of
+    // surrogates as one character and a half without its partner as its own
+    // three bytes, into out, which has room for 3 bytes a unit; nothing is
+    // written past the bytes returned.
     std::size_t (*utf16ToUtf8)(const std::uint16_t* units, std::size_t count, char* out);
     // How many bytes from the start are whole well-formed characters
     // (RFC 3629: no surrogates, nothing above U+10FFFF, no overlong forms)
@@ -42,8 +41,8 @@ struct TextKernels {
     // out, which has room for a unit a byte; nothing is written past the
     // units returned.
     std::size_t (*utf8ToUtf16)(const char* bytes, std::size_t count, std::uint16_t* out);
-    // The bytes of the units from the start up to U+007F, into out; nothing
-    // is written past the bytes returned.
+    // The bytes of the units from the start up to U+007F, into out, which has
+    // room for count bytes: those past the bytes returned are scratch.
     std::size_t (*asciiToBytes)(const std::uint16_t* units, std::size_t count, char* out);
     // The plain-text filter's ASCII: the units of the bytes from the start
     // below 0x80 other than CR, up to the first after an empty line (where a

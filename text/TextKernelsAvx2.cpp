@@ -99,7 +99,8 @@ struct Avx2Bytes {
     // utf8ByWindows: the units of the characters that end in the 32 bytes at
     // at, eight 16-bit lanes at a time shuffled to the front.
     static constexpr std::size_t overhang = 8;
-    static void window(const unsigned char* at, std::uint16_t*& out);
+    static void window(const unsigned char* at, Reg bytes, Reg before, Reg twoBefore, Reg threeBefore,
+                       std::uint16_t*& out);
     // The first n of the block's bytes as units at out.
     static void widen(Reg block, std::uint16_t* out, unsigned n)
     {
@@ -194,20 +195,6 @@ constexpr Shuffles shuffles = makeShuffles();
     _mm_storeu_si128(static_cast<__m128i*>(out), bytes);
 }
 
-// A bit pair for each of the 16 units at units that is a surrogate.
-[[gnu::always_inline]] inline unsigned surrogateBits(const std::uint16_t* units)
-{
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
-    return static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800))),
-                           _mm256_set1_epi16(static_cast<short>(0xD800)))));
-}
-
-std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
-{
-    return surrogateFreeBlocks<16>(units, count, surrogateBits);
-}
-
 // Eight units (no surrogate) as their one to three UTF-8 bytes at out, a
 // 32-bit lane each (as upToThreeBytes); writes up to 12 bytes past them.
 [[gnu::always_inline]] inline char* eightUnitsUpToThreeBytes(__m128i u, char* out)
@@ -270,19 +257,27 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
     return eightUnitsUpToThreeBytes(u, out);
 }
 
-// Sixteen units (no surrogate) as UTF-8 at out; writes up to 12 bytes past
-// what it gives.
-[[gnu::always_inline]] inline char* sixteenUnits(const std::uint16_t* units, char* out)
+// Sixteen units as UTF-8 at out, which moves past them; returns the units
+// taken (seventeen for a pair the block's end parts). Writes up to 12 bytes
+// past what it gives.
+[[gnu::always_inline]] inline std::size_t sixteenUnits(const std::uint16_t* units, char*& out)
 {
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
     const __m128i low = _mm256_castsi256_si128(u);
     const __m128i high = _mm256_extracti128_si256(u, 1);
     if (_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xFF80)))) {
         store16(out, _mm_packus_epi16(low, high));
-        return out + 16;
+        out += 16;
+        return 16;
     }
-    if (!_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800))))
-        return eightUnits(high, eightUnits(low, out));
+    if (!_mm256_testz_si256(u, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+        // The units before the first surrogate by lanes when there are eight.
+        if (surrogateBits(low) != 0) return unitsToSurrogate(units, out);
+        out = eightUnits(low, out);
+        if (surrogateBits(high) != 0) return 8;
+        out = eightUnits(high, out);
+        return 16;
+    }
     // All below U+0800: one or two bytes each, a lane of eight at a time.
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ascii =
@@ -300,7 +295,8 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
     store16(out, _mm256_castsi256_si128(bytes));
     out += shuffles.oneOrTwoLength[first];
     store16(out, _mm256_extracti128_si256(bytes, 1));
-    return out + shuffles.oneOrTwoLength[second];
+    out += shuffles.oneOrTwoLength[second];
+    return 16;
 }
 
 std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out)
@@ -308,11 +304,10 @@ std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out
     char* target = out;
     std::size_t n = 0;
     // While units follow to write over what a block writes past its bytes.
-    for (; count - n >= 16 + 12; n += 16) target = sixteenUnits(units + n, target);
+    while (count - n >= 16 + 12) n += sixteenUnits(units + n, target);
     auto block = [](const std::uint16_t* in, char*& t) __attribute__((always_inline))
     {
-        t = sixteenUnits(in, t);
-        return std::size_t{16};
+        return sixteenUnits(in, t);
     };
     target += finish<16, 3 * 32 + 12>(units + n, count - n, target, block);
     return static_cast<std::size_t>(target - out);
@@ -323,9 +318,9 @@ std::size_t wellFormedUtf8Length(const char* bytes, std::size_t count, unsigned 
     return checkedUtf8Length<Avx2Bytes>(bytes, count, stops);
 }
 
-[[gnu::always_inline]] inline void Avx2Bytes::window(const unsigned char* at, std::uint16_t*& out)
+[[gnu::always_inline]] inline void Avx2Bytes::window(const unsigned char* at, Reg bytes, Reg before,
+                                                     Reg twoBefore, Reg threeBefore, std::uint16_t*& out)
 {
-    const Reg bytes = load(at);
     if (bits(bytes) == 0) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                             _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
@@ -334,12 +329,12 @@ std::size_t wellFormedUtf8Length(const char* bytes, std::size_t count, unsigned 
         out += 32;
         return;
     }
-    if (bits(unite(atLeast(bytes, 0xF0), atLeast(load(at - 3), 0xF0))) != 0) {
+    if (bits(unite(atLeast(bytes, 0xF0), atLeast(threeBefore, 0xF0))) != 0) {
         charactersEndingIn(at, size, out);
         return;
     }
     const unsigned ends = ~bits(lessSigned(load(at + 1), splat(0xC0)));
-    const UnitsByEnd<Avx2Bytes> units = unitsByEnd<Avx2Bytes>(bytes, load(at - 1), load(at - 2));
+    const UnitsByEnd<Avx2Bytes> units = unitsByEnd<Avx2Bytes>(bytes, before, twoBefore);
     // Lanes of positions 0 to 7 and 16 to 23, and of 8 to 15 and 24 to 31.
     const __m256i low = _mm256_unpacklo_epi8(units.low, units.high);
     const __m256i high = _mm256_unpackhi_epi8(units.low, units.high);
@@ -392,29 +387,26 @@ std::size_t asciiToBytes(const std::uint16_t* units, std::size_t count, char* ou
     std::size_t n = 0;
     for (; count - n >= 32; n += 32) {
         const AsciiBlock block = asciiBlock(units + n);
-        if (block.ascii != 0xFFFFFFFFu) break;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), block.bytes);
+        if (block.ascii != 0xFFFFFFFFu) return n + static_cast<unsigned>(__builtin_ctz(~block.ascii));
     }
     if (n == count) return n;
-    // The last units as the block that ends with them, when ASCII.
-    if (count >= 32 && count - n < 32) {
+    if (count >= 32) {
+        // The last units as the block that ends with them: its first units
+        // were written as the same bytes already.
         const AsciiBlock last = asciiBlock(units + count - 32);
-        if (last.ascii == 0xFFFFFFFFu) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), last.bytes);
-            return count;
-        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count - 32), last.bytes);
+        return n + static_cast<unsigned>(__builtin_ctz(~(last.ascii >> (32 - (count - n)))));
     }
-    // The rest from a copy padded with a unit that is not ASCII.
+    // Fewer units than a block, from a copy padded with a unit that is not ASCII.
     std::uint16_t copy[32];
     std::memset(copy, 0xFF, sizeof copy);
-    const std::size_t rest = count - n < 32 ? count - n : 32;
-    std::memcpy(copy, units + n, rest * sizeof *copy);
+    std::memcpy(copy, units, count * sizeof *copy);
     const AsciiBlock block = asciiBlock(copy);
-    const unsigned k = static_cast<unsigned>(__builtin_ctz(~block.ascii));
     char bytes[32];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), block.bytes);
-    std::memcpy(out + n, bytes, k);
-    return n + k;
+    std::memcpy(out, bytes, count);
+    return static_cast<unsigned>(__builtin_ctz(~block.ascii));
 }
 
 std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_t* out, TextLineState& state)
@@ -425,6 +417,6 @@ std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_
 }  // namespace
 }  // namespace text_kernels
 
-extern const TextKernels avx2TextKernels = {
-    text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,  text_kernels::wellFormedUtf8Length,
-    text_kernels::utf8ToUtf16,         text_kernels::asciiToBytes, text_kernels::asciiLinesToUtf16};
+extern const TextKernels avx2TextKernels = {text_kernels::utf16ToUtf8, text_kernels::wellFormedUtf8Length,
+                                            text_kernels::utf8ToUtf16, text_kernels::asciiToBytes,
+                                            text_kernels::asciiLinesToUtf16};

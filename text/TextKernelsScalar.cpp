@@ -22,17 +22,15 @@ void storeUnit(std::uint16_t* out, std::size_t i, std::uint32_t unit)
     std::memcpy(out + i, &value, sizeof value);
 }
 
-std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < count && (unitAt(units, i) & 0xF800) != 0xD800) ++i;
-    return i;
-}
-
 std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out)
 {
     char* target = out;
-    for (std::size_t i = 0; i < count; ++i) target += encodeUtf8(unitAt(units, i), target);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t code = unitAt(units, i);
+        if ((code & 0xFC00) == 0xD800 && i + 1 < count && (unitAt(units, i + 1) & 0xFC00) == 0xDC00)
+            code = 0x10000 + ((code - 0xD800) << 10) + (unitAt(units, ++i) - 0xDC00u);
+        target += encodeUtf8(code, target);
+    }
     return static_cast<std::size_t>(target - out);
 }
 
@@ -115,6 +113,6 @@ std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_
 }  // namespace
 }  // namespace text_kernels
 
-extern const TextKernels scalarTextKernels = {
-    text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,  text_kernels::wellFormedUtf8Length,
-    text_kernels::utf8ToUtf16,         text_kernels::asciiToBytes, text_kernels::asciiLinesToUtf16};
+extern const TextKernels scalarTextKernels = {text_kernels::utf16ToUtf8, text_kernels::wellFormedUtf8Length,
+                                              text_kernels::utf8ToUtf16, text_kernels::asciiToBytes,
+                                              text_kernels::asciiLinesToUtf16};

@@ -50,21 +50,21 @@ struct Sse2Bytes {
     // utf8ByWindows: the units of the characters that end in the 16 bytes at
     // at; without a byte shuffle, each unit goes to its place on its own.
     static constexpr std::size_t overhang = 1;
-    static void window(const unsigned char* at, std::uint16_t*& out)
+    static void window(const unsigned char* at, Reg bytes, Reg before, Reg twoBefore, Reg threeBefore,
+                       std::uint16_t*& out)
     {
-        const Reg bytes = load(at);
         if (bits(bytes) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero()));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero()));
             out += 16;
             return;
         }
-        if (bits(unite(atLeast(bytes, 0xF0), atLeast(load(at - 3), 0xF0))) != 0) {
+        if (bits(unite(atLeast(bytes, 0xF0), atLeast(threeBefore, 0xF0))) != 0) {
             charactersEndingIn(at, size, out);
             return;
         }
         const unsigned ends = ~bits(continuationBytes(load(at + 1))) & 0xFFFF;
-        const UnitsByEnd<Sse2Bytes> units = unitsByEnd<Sse2Bytes>(bytes, load(at - 1), load(at - 2));
+        const UnitsByEnd<Sse2Bytes> units = unitsByEnd<Sse2Bytes>(bytes, before, twoBefore);
         std::uint16_t all[16];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(all), _mm_unpacklo_epi8(units.low, units.high));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 8), _mm_unpackhi_epi8(units.low, units.high));
@@ -112,18 +112,6 @@ struct Sse2Bytes {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
 }
 
-// A bit pair for each of the eight units at units that is a surrogate.
-[[gnu::always_inline]] inline unsigned surrogateBits(const std::uint16_t* units)
-{
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi16(_mm_and_si128(loadUnits(units), unitsOf(0xF800)), unitsOf(0xD800))));
-}
-
-std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
-{
-    return surrogateFreeBlocks<8>(units, count, surrogateBits);
-}
-
 // Four units in 32-bit lanes as UTF-8 at out; writes up to 3 bytes past
 // what it gives.
 [[gnu::always_inline]] inline char* fourUnits(__m128i units, char* out)
@@ -141,9 +129,10 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
     return out;
 }
 
-// Eight units (no surrogate) as UTF-8 at out; writes up to 3 bytes past
+// Eight units as UTF-8 at out, which moves past them; returns the units
+// taken (nine for a pair the block's end parts). Writes up to 3 bytes past
 // what it gives.
-[[gnu::always_inline]] inline char* eightUnits(const std::uint16_t* units, char* out)
+[[gnu::always_inline]] inline std::size_t eightUnits(const std::uint16_t* units, char*& out)
 {
     const __m128i u = loadUnits(units);
     const __m128i zero = _mm_setzero_si128();
@@ -151,7 +140,15 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
     const unsigned asciiBits = static_cast<unsigned>(_mm_movemask_epi8(ascii));
     if (asciiBits == 0xFFFF) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(u, u));
-        return out + 8;
+        out += 8;
+        return 8;
+    }
+    const unsigned surrogates = surrogateBits(u);
+    if (surrogates != 0) {
+        // The units before the first surrogate by lanes when there are four.
+        if ((surrogates & 0xFF) != 0) return unitsToSurrogate(units, out);
+        out = fourUnits(_mm_unpacklo_epi16(u, zero), out);
+        return 4;
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, unitsOf(0xF800)), zero)) == 0xFFFF) {
         std::uint16_t words[8];
@@ -160,10 +157,10 @@ std::size_t surrogateFreeLength(const std::uint16_t* units, std::size_t count)
             std::memcpy(out, words + k, 2);
             out += 2 - ((asciiBits >> (2 * k)) & 1);
         }
-        return out;
+        return 8;
     }
-    out = fourUnits(_mm_unpacklo_epi16(u, zero), out);
-    return fourUnits(_mm_unpackhi_epi16(u, zero), out);
+    out = fourUnits(_mm_unpackhi_epi16(u, zero), fourUnits(_mm_unpacklo_epi16(u, zero), out));
+    return 8;
 }
 
 std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out)
@@ -171,11 +168,10 @@ std::size_t utf16ToUtf8(const std::uint16_t* units, std::size_t count, char* out
     char* target = out;
     std::size_t n = 0;
     // While units follow to write over what a block writes past its bytes.
-    for (; count - n >= 8 + 3; n += 8) target = eightUnits(units + n, target);
+    while (count - n >= 8 + 3) n += eightUnits(units + n, target);
     auto block = [](const std::uint16_t* in, char*& t) __attribute__((always_inline))
     {
-        t = eightUnits(in, t);
-        return std::size_t{8};
+        return eightUnits(in, t);
     };
     target += finish<8, 3 * 16 + 3>(units + n, count - n, target, block);
     return static_cast<std::size_t>(target - out);
@@ -206,32 +202,29 @@ std::size_t asciiToBytes(const std::uint16_t* units, std::size_t count, char* ou
     for (; count - n >= 16; n += 16) {
         const __m128i low = loadUnits(units + n);
         const __m128i high = loadUnits(units + n + 8);
-        if (asciiBits(low, high) != 0xFFFF) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(low, high));
+        const unsigned ascii = asciiBits(low, high);
+        if (ascii != 0xFFFF) return n + static_cast<unsigned>(__builtin_ctz(~ascii));
     }
     if (n == count) return n;
-    // The last units as the block that ends with them, when ASCII.
-    if (count >= 16 && count - n < 16) {
+    if (count >= 16) {
+        // The last units as the block that ends with them: its first units
+        // were written as the same bytes already.
         const __m128i low = loadUnits(units + count - 16);
         const __m128i high = loadUnits(units + count - 8);
-        if (asciiBits(low, high) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), _mm_packus_epi16(low, high));
-            return count;
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 16), _mm_packus_epi16(low, high));
+        return n + static_cast<unsigned>(__builtin_ctz(~(asciiBits(low, high) >> (16 - (count - n)))));
     }
-    // The rest from a copy padded with a unit that is not ASCII.
+    // Fewer units than a block, from a copy padded with a unit that is not ASCII.
     std::uint16_t copy[16];
     std::memset(copy, 0xFF, sizeof copy);
-    const std::size_t rest = count - n < 16 ? count - n : 16;
-    std::memcpy(copy, units + n, rest * sizeof *copy);
+    std::memcpy(copy, units, count * sizeof *copy);
     const __m128i low = loadUnits(copy);
     const __m128i high = loadUnits(copy + 8);
-    const unsigned ascii = asciiBits(low, high);
-    const unsigned k = static_cast<unsigned>(__builtin_ctz(~ascii));
     char bytes[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(low, high));
-    std::memcpy(out + n, bytes, k);
-    return n + k;
+    std::memcpy(out, bytes, count);
+    return static_cast<unsigned>(__builtin_ctz(~asciiBits(low, high)));
 }
 
 std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_t* out, TextLineState& state)
@@ -242,6 +235,6 @@ std::size_t asciiLinesToUtf16(const char* bytes, std::size_t count, std::uint16_
 }  // namespace
 }  // namespace text_kernels
 
-extern const TextKernels sse2TextKernels = {
-    text_kernels::surrogateFreeLength, text_kernels::utf16ToUtf8,  text_kernels::wellFormedUtf8Length,
-    text_kernels::utf8ToUtf16,         text_kernels::asciiToBytes, text_kernels::asciiLinesToUtf16};
+extern const TextKernels sse2TextKernels = {text_kernels::utf16ToUtf8, text_kernels::wellFormedUtf8Length,
+                                            text_kernels::utf8ToUtf16, text_kernels::asciiToBytes,
+                                            text_kernels::asciiLinesToUtf16};

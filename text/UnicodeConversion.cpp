@@ -56,9 +56,14 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
     }
 }
 
-// Runs are converted a stretch at a time, so that the check and the
-// conversion of a stretch find it in the cache.
+// UTF-8 runs are checked and converted a stretch at a time, so that the
+// conversion finds the stretch in the cache.
 constexpr std::ptrdiff_t stretch = 4096;
+
+bool isHighSurrogate(std::uint16_t unit)
+{
+    return unit >= highSurrogateFirst && unit <= highSurrogateLast;
+}
 
 const std::uint16_t* unitsOf(const WCHAR* units)
 {
@@ -80,18 +85,17 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     ConversionResult result = conversionOk;
     const TextKernels& kernels = textKernels();
     while (source < sourceEnd) {
-        // Units that are no surrogates go by the kernel while three bytes a
-        // unit fit; the rest, a character at a time, the general way below.
-        std::size_t run = kernels.surrogateFreeLength(
-            unitsOf(source), static_cast<std::size_t>(std::min(sourceEnd - source, stretch)));
-        while (run > 0) {
-            const std::size_t fits = std::min(run, static_cast<std::size_t>(targetEnd - target) / 3);
-            if (fits == 0) break;
-            target += kernels.utf16ToUtf8(unitsOf(source), fits, target);
+        // Whole characters go by the kernel while three bytes a unit fit, up
+        // to a high surrogate that ends them, which may begin a pair with
+        // what comes after; that and the rest, a character at a time, the
+        // general way below.
+        std::ptrdiff_t fits = std::min(sourceEnd - source, (targetEnd - target) / 3);
+        if (fits > 0 && isHighSurrogate(static_cast<std::uint16_t>(source[fits - 1]))) --fits;
+        if (fits > 0) {
+            target += kernels.utf16ToUtf8(unitsOf(source), static_cast<std::size_t>(fits), target);
             source += fits;
-            run -= fits;
+            continue;
         }
-        if (source == sourceEnd) break;
         const WCHAR* start = source;
         std::uint32_t ch = static_cast<std::uint16_t>(*source++);
         if (ch >= highSurrogateFirst && ch <= highSurrogateLast) {

@@ -118,8 +118,7 @@ public:
 
     std::string found()
     {
-        if (!surrogateScans() || !utf16Conversions() || !utf8Checks() || !utf8Conversions() ||
-            !asciiBytes() || !asciiLines())
+        if (!utf16Conversions() || !utf8Checks() || !utf8Conversions() || !asciiBytes() || !asciiLines())
             return m_found;
         const VectorPath before = vectorPath();
         converters();
@@ -136,22 +135,11 @@ private:
 
     const std::uint16_t* units(std::size_t start) const { return m_utf16.data() + start; }
 
-    bool surrogateScans()
-    {
-        return forEachRange(m_utf16.size(), [&](std::size_t start, std::size_t count) {
-            const auto in = exactCopy(units(start), count);
-            const std::size_t got = m_kernels.surrogateFreeLength(in.get(), count);
-            const std::size_t expected = m_reference.surrogateFreeLength(in.get(), count);
-            if (got == expected) return true;
-            return fail("surrogateFreeLength of " + text(std::u16string(in.get(), in.get() + count)) +
-                        "gave " + std::to_string(got) + ", not " + std::to_string(expected));
-        });
-    }
-
     bool utf16Conversions()
     {
         return forEachRange(m_utf16.size(), [&](std::size_t start, std::size_t count) {
-            count = m_reference.surrogateFreeLength(units(start), count);
+            // The kernel takes no high surrogate last.
+            if (count > 0 && (m_utf16[start + count - 1] & 0xFC00) == 0xD800) --count;
             const auto in = exactCopy(units(start), count);
             std::vector<char> got = marked<char>(3 * count);
             std::vector<char> expected = marked<char>(3 * count);
@@ -208,10 +196,12 @@ private:
             std::vector<char> expected = marked<char>(count);
             const std::size_t n = m_kernels.asciiToBytes(in.get(), count, got.data());
             const std::size_t m = m_reference.asciiToBytes(in.get(), count, expected.data());
-            if (n == m && got == expected) return true;
+            // What lies past the bytes within the room is scratch.
+            if (n == m && std::memcmp(got.data(), expected.data(), n) == 0 && marksIntact(got, count))
+                return true;
             return fail("asciiToBytes of " + text(std::u16string(in.get(), in.get() + count)) + "gave " +
-                        std::to_string(n) + " bytes, not " + std::to_string(m) + " (marks " +
-                        (marksIntact(got, n) ? "kept" : "overwritten") + ")");
+                        std::to_string(n) + " bytes, not " + std::to_string(m) + " (marks past the room " +
+                        (marksIntact(got, count) ? "kept" : "overwritten") + ")");
         });
     }
 

@@ -167,21 +167,23 @@ TEST_P(KernelPath, ConvertsToUtf16AtEveryOffsetWritingNothingPast)
     }
 }
 
-TEST_P(KernelPath, FindsTheFirstSurrogateAtEveryPosition)
+// A pair, a low half alone and a high half alone before ASCII, after ASCII
+// of every length: a pair meets every block end.
+TEST_P(KernelPath, ConvertsSurrogatesAtEveryPosition)
 {
-    for (std::size_t at = 0; at <= 40; ++at) {
-        for (WCHAR surrogate : {0xD800, 0xDBFF, 0xDC00, 0xDFFF}) {
-            WideText units(at, 0x4E2D);
-            units += surrogate;
-            units += WideText(20, 0xD7FF);
-            EXPECT_EQ(kernels().surrogateFreeLength(reinterpret_cast<const std::uint16_t*>(units.data()),
-                                                    units.size()),
-                      at);
-        }
-        const WideText none(at, 0xE000);
-        EXPECT_EQ(
-            kernels().surrogateFreeLength(reinterpret_cast<const std::uint16_t*>(none.data()), none.size()),
-            at);
+    const WCHAR surrogates[] = {0xD83D, 0xDE00, 0xDC00, 0xD800, 'a', 0x4E2D, 0xDBFF, 0xDFFF};
+    const std::string expected =
+        "\xF0\x9F\x98\x80\xED\xB0\x80\xED\xA0\x80"
+        "a\xE4\xB8\xAD\xF4\x8F\xBF\xBF";
+    for (std::size_t before = 0; before <= 40; ++before) {
+        const WideText units = WideText(before, 'x') + WideText(surrogates, 8) + WideText(20, 0x00E9);
+        std::string utf8 = std::string(before, 'x') + expected;
+        for (int i = 0; i < 20; ++i) utf8 += "\xC3\xA9";
+        std::vector<char> out(3 * units.size() + 64, '\x7f');
+        const std::size_t n = kernels().utf16ToUtf8(reinterpret_cast<const std::uint16_t*>(units.data()),
+                                                    units.size(), out.data());
+        EXPECT_EQ(hexOf(std::string(out.data(), n)), hexOf(utf8)) << before;
+        EXPECT_EQ(std::string(out.data() + n, out.size() - n), std::string(out.size() - n, '\x7f'));
     }
 }
 
@@ -200,7 +202,8 @@ TEST_P(KernelPath, NarrowsTheAsciiAtTheStartOfEveryLength)
                                                          units.size(), &out[0]);
             ASSERT_EQ(n, expected) << ascii;
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], static_cast<char>(units[i])) << i;
-            EXPECT_EQ(out.substr(n), std::string(out.size() - n, '\x7f'));
+            // Past the room of a byte a unit nothing is written.
+            EXPECT_EQ(out.substr(units.size()), std::string(out.size() - units.size(), '\x7f'));
         }
     }
 }
