@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "io/CWriter.h"
+#include "isolation/DocumentBound.h"
 #include "platform/Platform.h"
 #include "text/DString.h"
 
@@ -29,8 +31,11 @@ public:
     // Loads and initialises the IFilter for the UTF-8 file name; true when
     // it loaded and its Init succeeded.
     bool open(const char* fileName);
-    // Pulls every chunk out of the IFilter; always true.
+    // Pulls every chunk out of the IFilter, or those before the calling
+    // thread's document bound passes (isolation/DocumentBound.h); always true.
     bool parse();
+    // The sink whose size the document's output bound measures; none: 0 bytes.
+    void watchOutput(const CWriter* output) { m_output = output; }
     void releaseFilter();
     // Passes the file's OLE property sets to onProperty.
     void GetOleProperties();
@@ -51,6 +56,12 @@ public:
     static constexpr int textBufferUnits = 2049;
     // GetChunk failures tolerated in one document.
     static constexpr int chunkErrorBudget = 64;
+    // An embedding or link no filter reads is no failure: the next chunk
+    // follows. Only so many in a row, without a chunk between.
+    static constexpr int unavailableBudget = 100000;
+    // GetText answers in a row that succeed with no units, after which the
+    // chunk's text ends.
+    static constexpr int emptyPieceBudget = 64;
 
 protected:
     // Not virtual: a client is always destroyed as the concrete object that
@@ -63,6 +74,13 @@ private:
     // the result is false.
     template <typename Call>
     bool guardedFilterCall(const char* callName, Call& call);
+    // Whether the document's bound (null: none) has passed, before the call
+    // named, for output. Inline: it runs before every call, its arguments
+    // kept by the loops where the filter's calls cannot change them.
+    static bool boundPassed(DDocumentBound* bound, const CWriter* output, const char* call)
+    {
+        return bound != nullptr && bound->passed(output != nullptr ? output->total() : 0, call);
+    }
     void readChunkText();
     void deliverText(const WCHAR* units, int count);
     void readChunkValue();
@@ -74,6 +92,9 @@ private:
     STAT_CHUNK* m_chunk = nullptr;
     ULONG m_filterFlags = 0;
     DString m_fileName;
+    const CWriter* m_output = nullptr;
+    // The document's, while parse runs.
+    DDocumentBound* m_bound = nullptr;
 };
 
 // The debug dump of a chunk record ("Null chunk" for none).
