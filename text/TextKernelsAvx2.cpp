@@ -195,6 +195,24 @@ constexpr Shuffles shuffles = makeShuffles();
     _mm_storeu_si128(static_cast<__m128i*>(out), bytes);
 }
 
+// The two 128-bit lanes of bytes, each shuffled by its row of a table
+// (first, second), to out one after the other: a row gives the lane's
+// first bytes, as many as its length says. Returns the end of them; writes
+// up to 16 bytes past it.
+template <std::size_t rows>
+[[gnu::always_inline]] inline char* twoLanes(__m256i bytes, const unsigned char (&table)[rows][16],
+                                             const unsigned char (&lengths)[rows], unsigned first,
+                                             unsigned second, char* out)
+{
+    const __m256i shuffled =
+        _mm256_shuffle_epi8(bytes, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(table[first])),
+                                                           shuffleOf(table[second]), 1));
+    store16(out, _mm256_castsi256_si128(shuffled));
+    out += lengths[first];
+    store16(out, _mm256_extracti128_si256(shuffled, 1));
+    return out + lengths[second];
+}
+
 // Eight units (no surrogate) as their one to three UTF-8 bytes at out, a
 // 32-bit lane each (as upToThreeBytes); writes up to 12 bytes past them.
 [[gnu::always_inline]] inline char* eightUnitsUpToThreeBytes(__m128i u, char* out)
@@ -214,13 +232,7 @@ constexpr Shuffles shuffles = makeShuffles();
     const unsigned twos = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two)));
     const unsigned first = (ones & 0xF) | ((twos & 0xF) << 4);
     const unsigned second = (ones >> 4) | ((twos >> 4) << 4);
-    const __m256i bytes = _mm256_shuffle_epi8(
-        lanes, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(shuffles.upToThree[first])),
-                                       shuffleOf(shuffles.upToThree[second]), 1));
-    store16(out, _mm256_castsi256_si128(bytes));
-    out += shuffles.upToThreeLength[first];
-    store16(out, _mm256_extracti128_si256(bytes, 1));
-    return out + shuffles.upToThreeLength[second];
+    return twoLanes(lanes, shuffles.upToThree, shuffles.upToThreeLength, first, second, out);
 }
 
 // Eight units from U+0800 on (no surrogate) as their 24 bytes at out;
@@ -289,13 +301,7 @@ constexpr Shuffles shuffles = makeShuffles();
     const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, zero)));
     const unsigned first = m & 0xFF;
     const unsigned second = (m >> 16) & 0xFF;
-    const __m256i bytes = _mm256_shuffle_epi8(
-        words, _mm256_inserti128_si256(_mm256_castsi128_si256(shuffleOf(shuffles.oneOrTwo[first])),
-                                       shuffleOf(shuffles.oneOrTwo[second]), 1));
-    store16(out, _mm256_castsi256_si128(bytes));
-    out += shuffles.oneOrTwoLength[first];
-    store16(out, _mm256_extracti128_si256(bytes, 1));
-    out += shuffles.oneOrTwoLength[second];
+    out = twoLanes(words, shuffles.oneOrTwo, shuffles.oneOrTwoLength, first, second, out);
     return 16;
 }
 
