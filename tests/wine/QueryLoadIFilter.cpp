@@ -3,9 +3,11 @@
 // this query.dll beside their executables and select it with
 // WINEDLLOVERRIDES=query=n. As on Windows: the path's extension names a
 // persistent handler, whose IFilter add-in names the filter class; that
-// class is created for IID_IFilter and loads the file for reading.
+// class is created for IID_IFilter and loads the file for reading. Besides,
+// ".probe" files get the sandbox probe of the isolation tests.
 #include <string>
 
+#include "SandboxProbeFilter.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -49,6 +51,7 @@ extern "C" HRESULT WINAPI LoadIFilter(LPCWSTR pwcsPath, IUnknown* pUnkOuter, voi
     if (ppIUnk == nullptr) return E_INVALIDARG;
     *ppIUnk = nullptr;
     if (pwcsPath == nullptr) return E_INVALIDARG;
+    if (isSandboxProbe(extensionOf(pwcsPath))) return createSandboxProbe(pwcsPath, ppIUnk);
     CLSID filterClass;
     HRESULT result = filterClassFor(pwcsPath, filterClass);
     if (FAILED(result)) return result;
