@@ -4,7 +4,9 @@
 // take UTF-8 the same text as UTF-8 runs, into a sink whose stage is as
 // small as the input says, so that the runs meet its end anywhere; the
 // reference is writeChar and writeSurrogatePair for each character into a
-// sink that takes every write as it comes.
+// sink that takes every write as it comes; the runs under each vector path
+// of the text kernels that the processor has, the reference under the
+// plain one.
 //
 // Input: three bytes of choices, then the text as UTF-16 units, low byte
 // first.
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "EachVectorPath.h"
 #include "FuzzFailure.h"
 #include "FuzzInput.h"
 #include "io/CWriter.h"
@@ -135,17 +138,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CWriterToString_Deprecated referenceSink;
     std::unique_ptr<ITextWriter> reference = everyWriter()[which].make();
     reference->setSink(&referenceSink);
-    writeOneByOne(*reference, units);
-    const std::string expected = bytesOf(referenceSink.collected());
-
     const bool takesUtf8 = reference->utf8RunWriter() != nullptr;
-    for (bool asUtf8 : {false, true}) {
-        if (asUtf8 && !takesUtf8) continue;
-        const std::string actual = inRuns(which, units, piece, stage, asUtf8);
-        if (actual != expected)
-            fuzzFailure(std::string(everyWriter()[which].name) + (asUtf8 ? " as UTF-8" : " as units") +
-                        ", stage " + std::to_string(stage) + ", pieces " + std::to_string(piece) + ": \"" +
-                        escapedBytes(actual) + "\", one by one \"" + escapedBytes(expected) + "\"");
-    }
+    std::string expected;
+    forEachVectorPath([&](VectorPath path) {
+        if (path == VectorPath::scalar) {
+            writeOneByOne(*reference, units);
+            expected = bytesOf(referenceSink.collected());
+        }
+        for (bool asUtf8 : {false, true}) {
+            if (asUtf8 && !takesUtf8) continue;
+            const std::string actual = inRuns(which, units, piece, stage, asUtf8);
+            if (actual != expected)
+                fuzzFailure(std::string(vectorPathName(path)) + ", " + everyWriter()[which].name +
+                            (asUtf8 ? " as UTF-8" : " as units") + ", stage " + std::to_string(stage) +
+                            ", pieces " + std::to_string(piece) + ": \"" + escapedBytes(actual) +
+                            "\", one by one \"" + escapedBytes(expected) + "\"");
+        }
+    });
     return 0;
 }
