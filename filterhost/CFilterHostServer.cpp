@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ifilter/FilterClassLoad.h"
 #include "ifilter/QueryLibrary.h"
 #include "platform/FaultGuard.h"
 
@@ -107,7 +108,12 @@ void CFilterHostServer::callFilter(Call call, Body& body)
 {
     GuardedFault fault;
     m_outbox.callStarted();
-    const bool returned = runGuarded(body, fault);
+    bool returned = runGuarded(body, fault);
+    // A filter on an apartment thread of its own faults there.
+    if (returned && m_calls.end != DApartmentThread::CallEnd::returned) {
+        returned = false;
+        fault = m_calls.fault;
+    }
     const bool tookLong = m_outbox.callEnded();
     if (!returned) {
         m_writer.begin(Kind::fault);
@@ -152,7 +158,22 @@ bool CFilterHostServer::serveLoad()
     auto load = [&] {
         if (loadIFilter != nullptr) loadResult = loadIFilter(pathText, nullptr, &loaded);
     };
+    m_calls.end = DApartmentThread::CallEnd::returned;
     callFilter(Call::load, load);
+    if (FAILED(loadResult)) {
+        // What LoadIFilter cannot make (a class for single-threaded
+        // apartments only, a filter that loads from streams only), the
+        // host makes itself, as the library does in process.
+        IFilter* made = nullptr;
+        HRESULT classResult = E_FAIL;
+        bool found = false;
+        auto loadClass = [&] { found = loadFilterClass(pathText, m_calls, classResult, made); };
+        callFilter(Call::load, loadClass);
+        if (found) {
+            loadResult = classResult;
+            loaded = made;
+        }
+    }
     // A failed load leaves nothing of ours to release.
     IFilter* const filter = SUCCEEDED(loadResult) ? static_cast<IFilter*>(loaded) : nullptr;
     m_writer.begin(Kind::loaded);

@@ -12,6 +12,7 @@
 
 #include "filterhost/CFrameOutbox.h"
 #include "filterhost/CIdleTimer.h"
+#include "ifilter/CApartmentFilter.h"
 #include "isolation/HostProtocol.h"
 #include "platform/HostChannel.h"
 #include "platform/Platform.h"
@@ -62,6 +63,9 @@ private:
     std::vector<unsigned char> m_request;
     CIdleTimer m_idleTimer;
     IFilter* m_filter = nullptr;
+    // The ends of the calls into a filter on an apartment thread of its
+    // own; the library bounds them, so they wait without a deadline.
+    FilterCallReport m_calls;
     STAT_CHUNK m_chunk;
     std::uint64_t m_memoryLimit = 0;
     // The last measure of the host's peak memory, and the calls since.

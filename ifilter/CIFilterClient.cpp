@@ -6,6 +6,7 @@
 #include "diag/Logging.h"
 #include "diag/ResultCodes.h"
 #include "ifilter/AbandonedFilters.h"
+#include "ifilter/FilterClassLoad.h"
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
@@ -141,20 +142,28 @@ bool CIFilterClient::open(const char* fileName)
     m_filterFlags = 0;
     DWideString widePath(fileName);
     m_fileName.assign(fileName);
+    m_calls.end = DApartmentThread::CallEnd::returned;
     logText("LoadIFilter", m_fileName.text());
     // In a filter host when filters are isolated; the loop is the same.
-    const LoadIFilterFunction loadIFilter = filtersIsolated() ? &loadIFilterInHost : loadIFilterFunction();
+    const bool isolated = filtersIsolated();
+    const LoadIFilterFunction loadIFilter = isolated ? &loadIFilterInHost : loadIFilterFunction();
     const LPCWSTR path = widePath.text();
     void* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
     auto load = [&] { loadResult = loadIFilter(path, nullptr, &loaded); };
     GuardedFault fault;
-    if (loadIFilter == nullptr || runGuarded(load, fault)) {
+    // A host makes the class itself when its LoadIFilter fails.
+    if ((loadIFilter == nullptr || runGuarded(load, fault)) &&
+        (SUCCEEDED(loadResult) || isolated || loadClassInstead(path, loadResult, loaded))) {
         m_loadResult = loadResult;
         logHResult(m_loadResult, "LoadIFilter returned ", nullptr);
     } else {
         m_loadResult = E_FAIL;
-        logLine("LoadIFilter crashed");
+        if (m_calls.end == DApartmentThread::CallEnd::timedOut) {
+            logLine("LoadIFilter timed out");
+        } else {
+            logLine("LoadIFilter crashed");
+        }
         // Whatever the load left behind is not ours to trust.
         loaded = nullptr;
     }
@@ -184,15 +193,51 @@ bool CIFilterClient::open(const char* fileName)
     return true;
 }
 
+bool CIFilterClient::loadClassInstead(LPCWSTR path, HRESULT& result, void*& loaded)
+{
+    // LoadIFilter cannot make a filter that only a single-threaded
+    // apartment may call, nor one that loads from a stream only.
+    HRESULT classResult = E_FAIL;
+    IFilter* made = nullptr;
+    bool found = false;
+    auto loadClass = [&] { found = loadFilterClass(path, m_calls, classResult, made); };
+    GuardedFault fault;
+    if (!runGuarded(loadClass, fault)) {
+        m_calls.end = DApartmentThread::CallEnd::faulted;
+        return false;
+    }
+    if (m_calls.end != DApartmentThread::CallEnd::returned) {
+        abandonFilter(made);
+        return false;
+    }
+    if (found) {
+        result = classResult;
+        loaded = made;
+    }
+    return true;
+}
+
 template <typename Call>
 bool CIFilterClient::guardedFilterCall(const char* callName, Call& call)
 {
     GuardedFault fault;
-    if (runGuarded(call, fault)) return true;
+    // A filter on an apartment thread of its own faults or hangs there,
+    // and its proxy answers here with how the call ended.
+    DApartmentThread::CallEnd end = DApartmentThread::CallEnd::faulted;
+    if (runGuarded(call, fault)) {
+        end = m_calls.end;
+        fault = m_calls.fault;
+    }
+    if (end == DApartmentThread::CallEnd::returned) return true;
     DString80 label;
     label.append(callName);
-    label.append(" crashed:");
-    logText(label.text(), fault.name);
+    if (end == DApartmentThread::CallEnd::timedOut) {
+        label.append(" timed out");
+        logLine(label.text());
+    } else {
+        label.append(" crashed:");
+        logText(label.text(), fault.name);
+    }
     abandonFilter(m_filter);
     m_filter = nullptr;
     return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ifilter/CApartmentFilter.h"
 #include "platform/Platform.h"
 #include "text/DString.h"
 
@@ -29,6 +30,9 @@ public:
     // Loads and initialises the IFilter for the UTF-8 file name; true when
     // it loaded and its Init succeeded.
     bool open(const char* fileName);
+    // How long a call into a filter on an apartment thread of its own may
+    // take (none: no bound); past it the filter is abandoned as after a fault.
+    void setCallDeadline(const CallDeadline& deadline) { m_calls.deadline = deadline; }
     // Pulls every chunk out of the IFilter; always true.
     bool parse();
     void releaseFilter();
@@ -63,6 +67,9 @@ private:
     // the result is false.
     template <typename Call>
     bool guardedFilterCall(const char* callName, Call& call);
+    // After LoadIFilter failed: the class the registry names for the file,
+    // made by the client; false after a fault or a timeout (logged).
+    bool loadClassInstead(LPCWSTR path, HRESULT& result, void*& loaded);
     void readChunkText();
     void deliverText(const WCHAR* units, int count);
     void readChunkValue();
@@ -74,6 +81,8 @@ private:
     STAT_CHUNK* m_chunk = nullptr;
     ULONG m_filterFlags = 0;
     DString m_fileName;
+    // The ends of the calls into a filter on an apartment thread of its own.
+    FilterCallReport m_calls;
 };
 
 // The debug dump of a chunk record ("Null chunk" for none).
