@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "diag/DocumentOutcome.h"
 #include "diag/Logging.h"
 #include "diag/ResultCodes.h"
 #include "ifilter/AbandonedFilters.h"
@@ -40,6 +41,37 @@ std::uint32_t fieldValue(const Field& field)
     return value;
 }
 constexpr int loggedUnitsEachEnd = 32;
+
+// A load that failed for a filter that was found but could not take the
+// document; any other failure of the load means that no filter is
+// registered for it.
+bool isDocumentError(HRESULT result)
+{
+    const std::uint32_t code = static_cast<std::uint32_t>(result);
+    const std::uint32_t accessDenied = 0x80070005u;
+    return (code & 0xFFFFFF00u) == 0x80041700u ||  // FILTER_E_*
+           (code & 0xFFFF0000u) == 0x80030000u ||  // STG_E_*: the file itself
+           code == accessDenied || result == E_OUTOFMEMORY;
+}
+
+// "<call> crashed: <fault>", as the log says it.
+void noteCrash(const char* callName, const char* faultName)
+{
+    DString80 reason;
+    reason.append(callName);
+    reason.append(" crashed: ");
+    reason.append(faultName);
+    noteOutcome(OutcomeStatus::crashed, callName, S_OK, faultName, reason.text());
+}
+
+// A call into a filter on an apartment thread of its own that passed its deadline.
+void noteTimeout(const char* callName)
+{
+    DString80 reason;
+    reason.append(callName);
+    reason.append(" timed out");
+    noteOutcome(OutcomeStatus::timedOut, callName, S_OK, nullptr, reason.text());
+}
 
 // LoadIFilter in a filter host of the process-wide pool, which runs Init
 // with the load.
@@ -161,14 +193,19 @@ bool CIFilterClient::open(const char* fileName)
         m_loadResult = E_FAIL;
         if (m_calls.end == DApartmentThread::CallEnd::timedOut) {
             logLine("LoadIFilter timed out");
+            noteTimeout("LoadIFilter");
         } else {
             logLine("LoadIFilter crashed");
+            noteCrash("LoadIFilter",
+                      m_calls.end == DApartmentThread::CallEnd::faulted ? m_calls.fault.name : fault.name);
         }
         // Whatever the load left behind is not ours to trust.
         loaded = nullptr;
     }
     if (FAILED(m_loadResult)) {
         logHResult(m_loadResult, "Open", m_fileName.text());
+        noteOutcomeResult(isDocumentError(m_loadResult) ? OutcomeStatus::failed : OutcomeStatus::noFilter,
+                          "LoadIFilter", m_loadResult, "Open");
         return false;
     }
     m_filter = static_cast<IFilter*>(loaded);
@@ -176,6 +213,7 @@ bool CIFilterClient::open(const char* fileName)
         // A success without a filter is no usable filter.
         m_loadResult = E_FAIL;
         logHResult(m_loadResult, "Open", m_fileName.text());
+        noteOutcomeResult(OutcomeStatus::noFilter, "LoadIFilter", m_loadResult, "Open");
         return false;
     }
     IFilter* const filter = m_filter;
@@ -188,6 +226,7 @@ bool CIFilterClient::open(const char* fileName)
     if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) logLine("    -> IFILTER_FLAGS_OLE_PROPERTIES");
     if (FAILED(result)) {
         logHResult(result, "IFilter::Init", nullptr);
+        noteOutcomeResult(OutcomeStatus::failed, "Init", result, "IFilter::Init");
         return false;
     }
     return true;
@@ -204,6 +243,7 @@ bool CIFilterClient::loadClassInstead(LPCWSTR path, HRESULT& result, void*& load
     GuardedFault fault;
     if (!runGuarded(loadClass, fault)) {
         m_calls.end = DApartmentThread::CallEnd::faulted;
+        m_calls.fault = fault;
         return false;
     }
     if (m_calls.end != DApartmentThread::CallEnd::returned) {
@@ -234,9 +274,11 @@ bool CIFilterClient::guardedFilterCall(const char* callName, Call& call)
     if (end == DApartmentThread::CallEnd::timedOut) {
         label.append(" timed out");
         logLine(label.text());
+        noteTimeout(callName);
     } else {
         label.append(" crashed:");
         logText(label.text(), fault.name);
+        noteCrash(callName, fault.name);
     }
     abandonFilter(m_filter);
     m_filter = nullptr;

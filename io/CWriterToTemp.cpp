@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "diag/DocumentOutcome.h"
 #include "diag/Logging.h"
 #include "io/CInputFileBuffer.h"
 
@@ -102,6 +103,7 @@ void CWriterToTemp::loseOutput(const char* why)
     m_incomplete = true;
     placeStageLimit();
     logLine(why);
+    noteOutcome(OutcomeStatus::failed, nullptr, S_OK, nullptr, why);
 }
 
 bool CWriterToTemp::spill()

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "diag/DocumentOutcome.h"
 #include "diag/Logging.h"
 #include "platform/Platform.h"
 #include "text/Heap.h"
@@ -99,6 +100,7 @@ void CFilterHost::failEnded()
     if (m_failed) return;
     m_failed = true;
     m_endedWithoutReport = true;
+    m_failureStatus = OutcomeStatus::crashed;
     m_process.end(endGraceMs);
     m_failure.assign("ended: ");
     m_failure.append(m_process.describeEnd().c_str());
@@ -172,6 +174,7 @@ bool CFilterHost::receive(std::uint32_t& kind, const unsigned char*& payload, st
             DString80 what;
             what.appendUInt(m_waitMs);
             what.append(" ms");
+            m_failureStatus = OutcomeStatus::timedOut;
             fail("timed out after ", what.text());
             return false;
         }
@@ -201,6 +204,7 @@ bool CFilterHost::takeReport(std::uint32_t kind, const unsigned char* payload, s
             return false;
         }
         what.append(name, count);
+        m_faultName.assign(what.text());
     } else {
         std::uint64_t peak = 0;
         if (!reader.getU64(peak) || !reader.atEnd()) {
@@ -211,6 +215,7 @@ bool CFilterHost::takeReport(std::uint32_t kind, const unsigned char* payload, s
         what.appendInt64(static_cast<std::int64_t>(m_settings.memoryLimitBytes >> 20));
         what.append(" MiB passed");
     }
+    m_failureStatus = OutcomeStatus::crashed;
     fail("ended: ", what.text());
     m_reportedCall = call;
     return false;
@@ -246,12 +251,13 @@ void CFilterHost::logEndedWhileIdle()
 
 void CFilterHost::logFailure(const char* callName) const
 {
-    if (!isLogEnabled()) return;
     const char* reported = host_protocol::callName(m_reportedCall);
+    const char* call = reported != nullptr ? reported : callName;
     DString256 line;
     line.append("Filter host ");
     line.append(m_failure.text());
     line.append(" in ");
-    line.append(reported != nullptr ? reported : callName);
+    line.append(call);
     logLine(line.text());
+    noteOutcome(m_failureStatus, call, S_OK, m_faultName.text(), line.text());
 }

@@ -7,7 +7,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "isolation/FilterIsolation.h"
+#include "diag/DocumentOutcome.h"
+#include "isolation/FilterIsolationSettings.h"
 #include "isolation/HostProtocol.h"
 #include "platform/HostProcess.h"
 #include "text/DInlineString.h"
@@ -47,7 +48,8 @@ public:
     // "ended: SIGSEGV", "timed out after 60000 ms", "broke the protocol: ..."
     const char* failure() const { return m_failure.text(); }
     // Logs "Filter host " + failure + " in " + the call: the call the host
-    // named in its report, else callName.
+    // named in its report, else callName; and notes it as the document's
+    // outcome: crashed for a host that ended, timed out, else failed.
     void logFailure(const char* callName) const;
     // Whether it ended (or closed its channel) without a word, rather than
     // reporting a fault, timing out or breaking the protocol.
@@ -90,8 +92,11 @@ private:
     std::size_t m_filled = 0;
     bool m_failed = false;
     bool m_endedWithoutReport = false;
+    OutcomeStatus m_failureStatus = OutcomeStatus::failed;
     std::uint32_t m_reportedCall = static_cast<std::uint32_t>(host_protocol::Call::count);
     DString256 m_failure;
+    // The fault the host reported, empty when none.
+    DString80 m_faultName;
     std::uint32_t m_documents = 0;
     std::uint64_t m_peakMemory = 0;
     std::chrono::steady_clock::time_point m_idleSince;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "isolation/FilterIsolation.h"
+#include "isolation/FilterIsolationSettings.h"
 
 class CFilterHost;
 

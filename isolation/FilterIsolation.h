@@ -1,34 +1,9 @@
-// Whether filters run in filter hosts, and how the hosts are kept. The
-// process-wide settings are read from the environment when the library
-// loads:
-//   OSV_ISOLATE_FILTERS=1          filters run in hosts
-//   OSV_FILTER_TIMEOUT_MS          bound of every call into a host (60000)
-//   OSV_FILTER_HOST_DOCUMENTS      documents a host serves before it is replaced (1000)
-//   OSV_FILTER_HOST_MEMORY_MB      a host's memory limit (1024)
-//   OSV_FILTER_HOST_IDLE_MS        idle time after which a host ends (60000)
-//   OSV_TEST_FILTER_HOST           tests: the absolute path of another host program
+// Whether filters run in filter hosts, and the process-wide pool of hosts,
+// both settled from the environment when the library loads
+// (FilterIsolationSettings.h).
 #pragma once
 
-#include <cstdint>
-
-struct FilterIsolationSettings {
-    bool enabled = false;
-    std::uint32_t timeoutMs = 60000;
-    std::uint32_t documentsPerHost = 1000;
-    // A host that passes it ends in the call that did; one that has passed
-    // half of it after a document is replaced before the next.
-    std::uint64_t memoryLimitBytes = std::uint64_t(1024) << 20;
-    std::uint32_t idleMs = 60000;
-    // Empty: the host beside the library.
-    char hostProgram[1024] = {};
-
-    // The settings the environment gives.
-    static FilterIsolationSettings fromEnvironment();
-    // The hard limit the system holds a host to, for one call that allocates
-    // without end: well above the limit, since the system counts address
-    // space (Linux) or commit (Windows) that holds no data.
-    std::uint64_t systemLimitBytes() const { return memoryLimitBytes * 2 + (std::uint64_t(1) << 30); }
-};
+#include "isolation/FilterIsolationSettings.h"
 
 class FilterHostPool;
 

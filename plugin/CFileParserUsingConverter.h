@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "converter/IConverter.h"
+#include "diag/DocumentOutcome.h"
 #include "diag/Logging.h"
 #include "engine/HostRecords.h"
 #include "io/CReader.h"
@@ -33,8 +34,14 @@ public:
     void open(const ViewerRequest* request)
     {
         m_isOpen = false;
+        m_outcome.reset();
+        DocumentOutcomeScope scope(&m_outcome);
         // Without an input record and its file name there is no document.
-        if (request == nullptr || request->input == nullptr || request->input->fileName == nullptr) return;
+        if (request == nullptr || request->input == nullptr || request->input->fileName == nullptr) {
+            m_outcome.note(OutcomeStatus::failed, nullptr, S_OK, nullptr,
+                           "No document: the request names no file");
+            return;
+        }
         begin(request->input, TypeName, DocumentType);
         m_outputFormat = request->outputFormat;
         m_converter = new Converter(request->input);
@@ -52,12 +59,18 @@ public:
         // than a cut one that looks whole.
         if (m_reader == nullptr) {
             logLine("Conversion output incomplete, returning 0 from makeViewer");
+            // The sink noted the cause first; this only keeps a null handle from
+            // passing for a converted document.
+            m_outcome.note(OutcomeStatus::failed, nullptr, S_OK, nullptr,
+                           "Conversion output incomplete, returning 0 from makeViewer");
             return;
         }
         m_isOpen = true;
     }
 
     bool isOpen() const { return m_isOpen; }
+    // How the document went: noted while it converted.
+    const DDocumentOutcome& outcome() const { return m_outcome; }
 
     void getDocInfo(DocInfoRecord* out) override
     {
@@ -123,6 +136,7 @@ private:
     std::int64_t m_delivered = 0;
     bool m_isOpen = false;
     CReader* m_reader = nullptr;
+    DDocumentOutcome m_outcome;
 };
 
 }  // namespace FileParsers

@@ -14,10 +14,19 @@ void* makeViewerImp(const ViewerRequest* request)
     DebugLogScope scope("makeViewerImp", TypeName);
     std::unique_ptr<CFilterFileParser> parser(new CFilterFileParser());
     parser->open(request);
-    if (!parser->isOpen()) return nullptr;
+    if (!parser->isOpen()) {
+        if (DDocumentOutcome* caller = currentDocumentOutcome()) *caller = parser->outcome();
+        return nullptr;
+    }
     addLiveHandle(parser.get());
     CFileParserBase* handle = parser.release();
     return handle;
+}
+
+DDocumentOutcome& declinedOutcome()
+{
+    thread_local DDocumentOutcome outcome;
+    return outcome;
 }
 
 }  // namespace FileParsers

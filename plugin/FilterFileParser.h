@@ -3,6 +3,7 @@
 #pragma once
 
 #include "converter/CFilterConverter.h"
+#include "diag/DocumentOutcome.h"
 #include "engine/HostRecords.h"
 #include "plugin/CFileParserUsingConverter.h"
 
@@ -13,7 +14,12 @@ inline constexpr char TypeName[] = "IFilter";
 using CFilterFileParser = CFileParserUsingConverter<CFilterConverter, TypeName, 265, 265>;
 
 // Opens the document of request: the handle, or null when it cannot be
-// opened. Allocation failure throws std::bad_alloc.
+// opened, with the document's outcome in the calling thread's current
+// outcome record (DocumentOutcome.h). Allocation failure throws
+// std::bad_alloc.
 void* makeViewerImp(const ViewerRequest* request);
+
+// The outcome of the calling thread's last makeViewer that returned null.
+DDocumentOutcome& declinedOutcome();
 
 }  // namespace FileParsers

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "diag/BuildDate.h"
+#include "diag/DocumentOutcome.h"
 #include "diag/Logging.h"
 #include "platform/FaultGuard.h"
 #include "plugin/CFileParserBase.h"
@@ -41,17 +42,28 @@ void* makeViewer(const ViewerRequest* request)
     // Anything raised inside, a C++ exception or a fault, gives null: nothing
     // may reach the engine. Faults of a filter are contained closer to it.
     void* handle = nullptr;
+    DDocumentOutcome outcome;
+    DocumentOutcomeScope scope(&outcome);
     auto open = [&] {
         if (!isQueryDllAvailable()) {
-            logLine("Unsupported platform, returning (query.dll not found)");
+            static const char unsupported[] = "Unsupported platform, returning (query.dll not found)";
+            logLine(unsupported);
+            noteOutcome(OutcomeStatus::noFilter, nullptr, S_OK, nullptr, unsupported);
             return;
         }
         handle = FileParsers::makeViewerImp(request);
     };
     GuardedFault fault;
-    if (runGuarded(open, fault)) return handle;
-    logLine("Unknown exception accessing IFilter, returning 0 from makeViewer");
-    return nullptr;
+    if (!runGuarded(open, fault)) {
+        // A fault skipped the ends of the scopes inside.
+        setCurrentDocumentOutcome(&outcome);
+        static const char unknown[] = "Unknown exception accessing IFilter, returning 0 from makeViewer";
+        logLine(unknown);
+        noteOutcome(OutcomeStatus::failed, nullptr, S_OK, fault.name, unknown);
+        handle = nullptr;
+    }
+    if (handle == nullptr) FileParsers::declinedOutcome() = outcome;
+    return handle;
 }
 
 void viewerSetDebugLog(const void* record)
