@@ -155,7 +155,7 @@ TEST_F(FilterClassMade, AClassWithoutAModelIsMadeOnItsOwnThreadWhileAnotherThrea
     EXPECT_EQ(made, S_OK);
 }
 
-TEST(FilterClassMade, AMissingFileFailsTheLoadOfEitherInterface)
+TEST_F(FilterClassMade, AMissingFileFailsTheLoadOfEitherInterface)
 {
     for (const WCHAR* name : {L"C:\\no-such-folder\\doc.cks", L"C:\\no-such-folder\\doc.cksstream"}) {
         HRESULT made = S_OK;

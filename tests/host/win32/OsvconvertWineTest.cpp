@@ -96,11 +96,17 @@ TEST(OsvconvertNoFilter, ExitsWithTheNoFilterStatus)
     EXPECT_EQ(convertUnfiltered(folder.write("doc.nofilter", bodyScript)).status, exitNoFilter);
 }
 
-// Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
-TEST(WineOwnQueryLibrary, OsvconvertFindsNoFilterForAChunkScript)
+// Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL: the
+// library makes the script filter's registered class itself, and finds
+// none for a plain-text file in the test prefix.
+TEST(WineOwnQueryLibrary, OsvconvertConvertsAChunkScriptAndFindsNoFilterForText)
 {
     ScratchFolder folder("osvconvert-wine-query");
-    EXPECT_EQ(convertUnfiltered(folder.write("doc.cks", bodyScript)).status, exitNoFilter);
+    const ProgramResult script =
+        runProgram(OSV_OSVCONVERT, {"--format", "utf8", folder.write("doc.cks", bodyScript)});
+    EXPECT_EQ(script.status, 0);
+    EXPECT_EQ(script.out, "Body of the document.");
+    EXPECT_EQ(convertUnfiltered(folder.write("doc.txt", "plain text\n")).status, exitNoFilter);
 }
 
 }  // namespace
