@@ -49,6 +49,7 @@ Function serverEntry(const char* name)
 
 typedef HRESULT(STDAPICALLTYPE* ServerCall)();
 typedef HRESULT(STDAPICALLTYPE* ClassObjectCall)(REFCLSID, REFIID, void**);
+typedef HRESULT(STDAPICALLTYPE* InstallCall)(BOOL, LPCWSTR);
 
 void checkRegistration(HKEY root, const std::wstring& serverPath)
 {
@@ -79,51 +80,15 @@ TEST_F(ChunkScriptServer, PrefixRegistrationLeadsFromTheExtensionToTheServerBesi
     checkRegistration(HKEY_CLASSES_ROOT, folder + serverName);
 }
 
-TEST_F(ChunkScriptServer, RegisterAndUnregisterWriteAndRemoveOnlyTheirKeys)
-{
-    // The classes root of this process only, so that the tests beside it
-    // keep the prefix's registration.
-    HKEY privateRoot = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\osv-test-classes", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &privateRoot, nullptr),
-              ERROR_SUCCESS);
-    const WCHAR contentType[] = L"text/x-chunk-script";
-    ASSERT_EQ(RegSetKeyValueW(privateRoot, L".cks", L"Content Type", REG_SZ, contentType, sizeof contentType),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, privateRoot), ERROR_SUCCESS);
-    ServerCall registerServer = serverEntry<ServerCall>("DllRegisterServer");
-    ServerCall unregisterServer = serverEntry<ServerCall>("DllUnregisterServer");
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_NE(unregisterServer, nullptr);
-    WCHAR serverPath[MAX_PATH];
-    GetModuleFileNameW(GetModuleHandleW(serverName), serverPath, MAX_PATH);
-
-    EXPECT_EQ(registerServer(), S_OK);
-    checkRegistration(privateRoot, serverPath);
-    EXPECT_EQ(unregisterServer(), S_OK);
-    EXPECT_FALSE(keyExists(privateRoot, L".cks\\PersistentHandler"));
-    EXPECT_FALSE(keyExists(privateRoot, std::wstring(L"CLSID\\") + filterClass));
-    EXPECT_FALSE(keyExists(privateRoot, std::wstring(L"CLSID\\") + handlerClass));
-    EXPECT_EQ(registryText(privateRoot, L".cks", L"Content Type"), contentType);
-    // Nothing left to remove is no failure.
-    EXPECT_EQ(unregisterServer(), S_OK);
-
-    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-    RegCloseKey(privateRoot);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\osv-test-classes");
-    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\osv-test-classes");
-    // The prefix's registration is untouched.
-    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, L".cks\\PersistentHandler"), handlerClass);
-}
-
 // The classes root of this process only, so that the tests beside it keep
 // the prefix's registration; removed again with everything in it.
 class PrivateClassesRoot {
 public:
-    PrivateClassesRoot()
+    // Of this process: the test processes run side by side.
+    PrivateClassesRoot() : m_name(L"Software\\osv-test-classes-" + std::to_wstring(GetCurrentProcessId()))
     {
-        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, m_name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_root,
-                                  nullptr),
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &m_root, nullptr),
                   ERROR_SUCCESS);
         EXPECT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, m_root), ERROR_SUCCESS);
     }
@@ -131,8 +96,8 @@ public:
     {
         RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
         RegCloseKey(m_root);
-        RegDeleteTreeW(HKEY_CURRENT_USER, m_name);
-        RegDeleteKeyW(HKEY_CURRENT_USER, m_name);
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_name.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
     }
     PrivateClassesRoot(const PrivateClassesRoot&) = delete;
     PrivateClassesRoot& operator=(const PrivateClassesRoot&) = delete;
@@ -140,11 +105,38 @@ public:
     HKEY root() const { return m_root; }
 
 private:
-    const WCHAR* m_name = L"Software\\osv-test-install-classes";
+    std::wstring m_name;
     HKEY m_root = nullptr;
 };
 
-typedef HRESULT(STDAPICALLTYPE* InstallCall)(BOOL, LPCWSTR);
+TEST_F(ChunkScriptServer, RegisterAndUnregisterWriteAndRemoveOnlyTheirKeys)
+{
+    ServerCall registerServer = serverEntry<ServerCall>("DllRegisterServer");
+    ServerCall unregisterServer = serverEntry<ServerCall>("DllUnregisterServer");
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_NE(unregisterServer, nullptr);
+    WCHAR serverPath[MAX_PATH];
+    GetModuleFileNameW(GetModuleHandleW(serverName), serverPath, MAX_PATH);
+    {
+        PrivateClassesRoot classes;
+        const HKEY privateRoot = classes.root();
+        const WCHAR contentType[] = L"text/x-chunk-script";
+        ASSERT_EQ(
+            RegSetKeyValueW(privateRoot, L".cks", L"Content Type", REG_SZ, contentType, sizeof contentType),
+            ERROR_SUCCESS);
+        EXPECT_EQ(registerServer(), S_OK);
+        checkRegistration(privateRoot, serverPath);
+        EXPECT_EQ(unregisterServer(), S_OK);
+        EXPECT_FALSE(keyExists(privateRoot, L".cks\\PersistentHandler"));
+        EXPECT_FALSE(keyExists(privateRoot, std::wstring(L"CLSID\\") + filterClass));
+        EXPECT_FALSE(keyExists(privateRoot, std::wstring(L"CLSID\\") + handlerClass));
+        EXPECT_EQ(registryText(privateRoot, L".cks", L"Content Type"), contentType);
+        // Nothing left to remove is no failure.
+        EXPECT_EQ(unregisterServer(), S_OK);
+    }
+    // The prefix's registration is untouched.
+    EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, L".cks\\PersistentHandler"), handlerClass);
+}
 
 // A DllInstall command line and the keys it writes for ".ckx".
 struct InstallCase {
