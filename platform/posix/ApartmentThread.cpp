@@ -139,15 +139,21 @@ DApartmentThread::CallEnd DApartmentThread::call(GuardedBody body, void* context
     state.answered = false;
     state.order = DApartmentThreadState::Order::call;
     state.changed.notify_all();
+    CallEnd end = CallEnd::returned;
     if (!waitUntil(state, held, deadline, [&state] { return state.answered; })) {
         state.abandoned = true;
         state.ended = true;
         state.changed.notify_all();
-        return CallEnd::timedOut;
+        end = CallEnd::timedOut;
+    } else if (!state.returned) {
+        fault = state.fault;
+        end = CallEnd::faulted;
     }
-    if (state.returned) return CallEnd::returned;
-    fault = state.fault;
-    return CallEnd::faulted;
+    held.unlock();
+    // The thread ends by itself (or when its call returns): nobody waits
+    // for it, not even the owner kept for good after such a call.
+    if (end != CallEnd::returned && state.thread.joinable()) state.thread.detach();
+    return end;
 }
 
 bool DApartmentThread::finish(const CallDeadline& deadline)
