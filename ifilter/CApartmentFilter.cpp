@@ -107,11 +107,11 @@ CApartmentFilter* CApartmentFilter::load(MakeFilter make, const FilterClass& fil
         self.m_call.result =
             self.m_call.make(self.m_call.filterClass, self.m_call.path.data(), &self.m_call.made);
     };
-    if (!filter->run(makeBody)) return filter;
+    if (!filter->run(makeBody, report.deadline)) return filter;
     if (FAILED(call.result) || call.made == nullptr) {
         result = FAILED(call.result) ? call.result : E_FAIL;
         // A made filter with a failure is not ours to release.
-        if (!filter->endThread()) return filter;
+        if (!filter->endThread(filter->releaseDeadline())) return filter;
         delete filter;
         return nullptr;
     }
@@ -120,10 +120,10 @@ CApartmentFilter* CApartmentFilter::load(MakeFilter make, const FilterClass& fil
     return filter;
 }
 
-bool CApartmentFilter::run(GuardedBody body)
+bool CApartmentFilter::run(GuardedBody body, const CallDeadline& deadline)
 {
     GuardedFault fault{};
-    const CallEnd end = m_thread.call(body, this, fault, m_report.deadline);
+    const CallEnd end = m_thread.call(body, this, fault, deadline);
     m_report.end = end;
     m_report.fault = fault;
     if (end == CallEnd::returned) return true;
@@ -134,9 +134,15 @@ bool CApartmentFilter::run(GuardedBody body)
     return false;
 }
 
-bool CApartmentFilter::endThread()
+CallDeadline CApartmentFilter::releaseDeadline() const
 {
-    if (m_thread.finish(m_report.deadline)) return true;
+    if (!m_report.releaseBound) return std::nullopt;
+    return std::chrono::steady_clock::now() + *m_report.releaseBound;
+}
+
+bool CApartmentFilter::endThread(const CallDeadline& deadline)
+{
+    if (m_thread.finish(deadline)) return true;
     m_report.end = CallEnd::timedOut;
     m_broken = true;
     return false;
@@ -164,14 +170,15 @@ ULONG CApartmentFilter::Release()
     const ULONG left = --m_references;
     // Broken, this object stays with its caller for good.
     if (left != 0 || m_broken) return left;
+    const CallDeadline deadline = releaseDeadline();
     if (m_filter != nullptr) {
         auto releaseBody = [](void* context) {
             static_cast<CApartmentFilter*>(context)->m_filter->Release();
         };
-        if (!run(releaseBody)) return 0;
+        if (!run(releaseBody, deadline)) return 0;
         m_filter = nullptr;
     }
-    if (endThread()) delete this;
+    if (endThread(deadline)) delete this;
     return 0;
 }
 
@@ -190,7 +197,7 @@ HRESULT CApartmentFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROP
         call.result = self.m_filter->Init(call.initFlags, call.attributeCount, call.attributes,
                                           call.wantsFlags ? &call.filterFlags : nullptr);
     };
-    if (!run(initBody)) return E_FAIL;
+    if (!run(initBody, m_report.deadline)) return E_FAIL;
     if (pFlags != nullptr) *pFlags = m_call.filterFlags;
     return m_call.result;
 }
@@ -205,7 +212,7 @@ HRESULT CApartmentFilter::GetChunk(STAT_CHUNK* pStat)
         Call& call = self.m_call;
         call.result = self.m_filter->GetChunk(call.wantsChunk ? &call.chunk : nullptr);
     };
-    if (!run(getChunkBody)) return E_FAIL;
+    if (!run(getChunkBody, m_report.deadline)) return E_FAIL;
     if (pStat != nullptr) *pStat = m_call.chunk;
     return m_call.result;
 }
@@ -229,7 +236,7 @@ HRESULT CApartmentFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         call.result = call.wantsText ? self.m_filter->GetText(&call.count, call.text.data())
                                      : self.m_filter->GetText(nullptr, nullptr);
     };
-    if (!run(getTextBody)) return E_FAIL;
+    if (!run(getTextBody, m_report.deadline)) return E_FAIL;
     if (offered > 0) std::memcpy(awcBuffer, m_call.text.data(), offered * sizeof(WCHAR));
     if (pcwcBuffer != nullptr) *pcwcBuffer = m_call.count;
     return m_call.result;
@@ -245,7 +252,7 @@ HRESULT CApartmentFilter::GetValue(PROPVARIANT** ppPropValue)
         Call& call = self.m_call;
         call.result = self.m_filter->GetValue(call.wantsValue ? &call.value : nullptr);
     };
-    if (!run(getValueBody)) return E_FAIL;
+    if (!run(getValueBody, m_report.deadline)) return E_FAIL;
     if (ppPropValue != nullptr) *ppPropValue = m_call.value;
     return m_call.result;
 }

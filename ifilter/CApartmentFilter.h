@@ -14,6 +14,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "platform/ApartmentThread.h"
@@ -21,9 +23,14 @@
 #include "platform/Platform.h"
 
 // How the calls into a filter elsewhere than on the caller's thread end,
-// and how long each may take.
+// and how long they may take.
 struct FilterCallReport {
+    // Until when the load and the calls of the conversion may take.
     CallDeadline deadline;
+    // How long the release, with the thread's end after it, may take from
+    // its start (the conversion's deadline may have passed by then); none:
+    // as long as it takes, as a filter's release on the caller's thread.
+    std::optional<std::chrono::milliseconds> releaseBound;
     // The last call's end, with the fault's name after a fault.
     DApartmentThread::CallEnd end = DApartmentThread::CallEnd::returned;
     GuardedFault fault{};
@@ -62,10 +69,12 @@ private:
 
     // Runs body(this) on the thread and reports its end; false when it
     // faulted or passed the deadline, after which nothing is called again.
-    bool run(GuardedBody body);
+    bool run(GuardedBody body, const CallDeadline& deadline);
+    // The release's deadline, from now.
+    CallDeadline releaseDeadline() const;
     // Ends the thread after the last call; false when it did not end by
     // the deadline (reported as a timeout).
-    bool endThread();
+    bool endThread(const CallDeadline& deadline);
     void endTurn();
 
     // The arguments and results of the call in flight: ours, not the caller's.

@@ -30,9 +30,15 @@ public:
     // Loads and initialises the IFilter for the UTF-8 file name; true when
     // it loaded and its Init succeeded.
     bool open(const char* fileName);
-    // How long a call into a filter on an apartment thread of its own may
-    // take (none: no bound); past it the filter is abandoned as after a fault.
+    // How long the calls into a filter on an apartment thread of its own
+    // may take: the load and the conversion's calls until deadline, its
+    // release bound from its start (none: no bound). Past either the
+    // filter is abandoned as after a fault.
     void setCallDeadline(const CallDeadline& deadline) { m_calls.deadline = deadline; }
+    void setReleaseBound(const std::optional<std::chrono::milliseconds>& bound)
+    {
+        m_calls.releaseBound = bound;
+    }
     // Pulls every chunk out of the IFilter; always true.
     bool parse();
     void releaseFilter();

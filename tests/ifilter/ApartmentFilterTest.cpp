@@ -200,6 +200,22 @@ TEST_F(ApartmentFilter, ACallPastItsDeadlineIsGivenUpOn)
     abandonFilter(filter);
 }
 
+TEST_F(ApartmentFilter, TheReleaseWaitsForItsOwnBoundNotForTheConversionsDeadline)
+{
+    CApartmentFilter* filter = load("chunk text none\ntext one\n");
+    ASSERT_NE(filter, nullptr);
+    m_report.deadline = after(-1);
+    EXPECT_EQ(filter->Release(), 0u);
+    EXPECT_EQ(m_report.end, CallEnd::returned);
+
+    filter = load("chunk text none\ntext one\nhang release\n");
+    ASSERT_NE(filter, nullptr);
+    m_report.releaseBound = std::chrono::milliseconds(100);
+    EXPECT_EQ(filter->Release(), 0u);
+    EXPECT_EQ(m_report.end, CallEnd::timedOut);
+    abandonFilter(filter);
+}
+
 TEST_F(ApartmentFilter, ClassesWithoutAModelTakeTurnsAndAFaultHandsTheTurnOn)
 {
     CApartmentFilter* first =
@@ -214,10 +230,14 @@ TEST_F(ApartmentFilter, ClassesWithoutAModelTakeTurnsAndAFaultHandsTheTurnOn)
               nullptr);
     EXPECT_EQ(waiting.end, CallEnd::timedOut);
     // Another class is no single one: it does not wait.
+    FilterCallReport otherCalls;
+    otherCalls.deadline = after(60000);
     CApartmentFilter* other = CApartmentFilter::load(&makeScriptFilter, classOf(FilterThreading::apartment),
-                                                     path.c_str(), waiting, result);
+                                                     path.c_str(), otherCalls, result);
     ASSERT_NE(other, nullptr);
+    EXPECT_EQ(otherCalls.end, CallEnd::returned);
     other->Release();
+    EXPECT_EQ(otherCalls.end, CallEnd::returned);
     STAT_CHUNK chunk{};
     EXPECT_EQ(first->GetChunk(&chunk), S_OK);
     EXPECT_EQ(first->GetChunk(&chunk), E_FAIL);

@@ -76,7 +76,7 @@ TEST_F(ApartmentClient, AnEngineThreadInASingleThreadedApartmentKeepsItToo)
 class ApartmentHangs : public ApartmentClient, public ::testing::WithParamInterface<BrokenCall> {};
 
 // The deadline is set just before the call that hangs, so that the calls
-// before it never wait for it.
+// before it never wait for it; the release has a bound of its own.
 TEST_P(ApartmentHangs, PastTheDeadlineTheFilterIsAbandonedWithTheTextBefore)
 {
     const BrokenCall& call = GetParam();
@@ -91,9 +91,12 @@ TEST_P(ApartmentHangs, PastTheDeadlineTheFilterIsAbandonedWithTheTextBefore)
     const bool opened = client.open(path.c_str());
     if (!inOpen) {
         ASSERT_TRUE(opened);
-        if (label != "Release") client.setCallDeadline(soon());
+        if (label == "Release") {
+            client.setReleaseBound(std::chrono::milliseconds(500));
+        } else {
+            client.setCallDeadline(soon());
+        }
         client.parse();
-        if (label == "Release") client.setCallDeadline(soon());
         client.releaseFilter();
     }
     const std::vector<std::string> lines = capture.messages();
