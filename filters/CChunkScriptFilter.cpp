@@ -7,6 +7,8 @@
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
+#include <vector>
 
 #include "text/Utf8Encoder.h"
 
@@ -38,6 +40,10 @@ const NamedResult namedResults[] = {
     {"FILTER_E_PASSWORD", 0x8004170B},
     {"FILTER_E_UNKNOWNFORMAT", 0x8004170C},
 };
+
+// The element types a vector of the script can have.
+const char* const vectorElementTypes[] = {"I1",  "I2",   "I4",     "I8",   "UI1",   "UI2",      "UI4",
+                                          "UI8", "BOOL", "LPWSTR", "BSTR", "LPSTR", "FILETIME", "VARIANT"};
 
 struct NamedType {
     const char* name;
@@ -339,8 +345,50 @@ private:
             chunk->value.nullValue = true;
             return rest.empty();
         }
-        if (keyword == "value") return parseValue(chunk->value, rest);
+        if (keyword == "value") {
+            if (rest.compare(0, 7, "VECTOR ") == 0) return parseVector(chunk->value, rest.substr(7));
+            return parseValue(chunk->value, rest);
+        }
+        if (keyword == "element" || keyword.compare(0, 8, "element/") == 0)
+            return parseElement(chunk->value, keyword, rest);
         return false;
+    }
+
+    // value VECTOR <TYPE>: a vector of elements of that type, given by the
+    // element lines after it.
+    bool parseVector(CChunkScriptFilter::Value& value, const std::string& type)
+    {
+        bool allowed = false;
+        for (const char* name : vectorElementTypes) allowed = allowed || type == name;
+        if (!allowed) return false;
+        value.present = true;
+        value.vector = true;
+        value.elementTypeName = type;
+        value.type = VT_VARIANT;
+        for (const NamedType& named : namedTypes) {
+            if (type == named.name) value.type = named.type;
+        }
+        return true;
+    }
+
+    // element[/repeat=N] <literal>: the next element of the vector above,
+    // N times; of a vector of variants: element <TYPE> [literal].
+    bool parseElement(CChunkScriptFilter::Value& value, const std::string& keyword, const std::string& rest)
+    {
+        if (!value.vector) return false;
+        std::int64_t repeat = 1;
+        if (keyword.size() > 8) {
+            const std::string option = keyword.substr(8);
+            if (option.compare(0, 7, "repeat=") != 0 || !parseNumber(option.substr(7), repeat) ||
+                repeat < 1 || repeat > (1 << 20))
+                return false;
+        }
+        CChunkScriptFilter::Value element;
+        const std::string typed =
+            value.type == VT_VARIANT ? rest : value.elementTypeName + (rest.empty() ? "" : " " + rest);
+        if (!parseValue(element, typed)) return false;
+        value.elements.insert(value.elements.end(), static_cast<std::size_t>(repeat), element);
+        return true;
     }
 
     CChunkScriptFilter::Chunk* lastChunk()
@@ -692,6 +740,102 @@ HRESULT CChunkScriptFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     return FILTER_E_NO_MORE_TEXT;
 }
 
+namespace {
+
+// A value that is no vector, as GetValue hands it out.
+void fillScalar(const CChunkScriptFilter::Value& value, PROPVARIANT& out)
+{
+    std::memset(&out, 0, sizeof out);
+    out.vt = value.type;
+    switch (value.type) {
+    case VT_I1: out.cVal = static_cast<char>(value.number); break;
+    case VT_UI1: out.bVal = static_cast<BYTE>(value.number); break;
+    case VT_I2:
+    case VT_BOOL: out.iVal = static_cast<short>(value.number); break;
+    case VT_UI2: out.uiVal = static_cast<USHORT>(value.number); break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT: out.ulVal = static_cast<ULONG>(value.number); break;
+    case VT_I8:
+    case VT_UI8: out.hVal.QuadPart = value.number; break;
+    case VT_R4: out.fltVal = static_cast<float>(value.real); break;
+    case VT_R8: out.dblVal = value.real; break;
+    case VT_FILETIME:
+        out.filetime.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value.number));
+        out.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value.number) >> 32);
+        break;
+    case VT_LPWSTR:
+        if (!value.nullPointer) {
+            const std::size_t bytes = (value.wide.size() + 1) * sizeof(WCHAR);
+            out.pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+            if (out.pwszVal) std::memcpy(out.pwszVal, value.wide.c_str(), bytes);
+        }
+        break;
+    case VT_BSTR:
+        if (!value.nullPointer) {
+            out.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(value.wide.data()),
+                                            static_cast<UINT>(value.wide.size()));
+        }
+        break;
+    case VT_LPSTR:
+        if (!value.nullPointer) {
+            out.pszVal = static_cast<LPSTR>(CoTaskMemAlloc(value.bytes.size() + 1));
+            if (out.pszVal) std::memcpy(out.pszVal, value.bytes.c_str(), value.bytes.size() + 1);
+        }
+        break;
+    case VT_BLOB:
+        out.blob.cbSize = static_cast<ULONG>(value.number);
+        out.blob.pBlobData = static_cast<BYTE*>(CoTaskMemAlloc(static_cast<std::size_t>(value.number)));
+        if (out.blob.pBlobData) std::memset(out.blob.pBlobData, 0, static_cast<std::size_t>(value.number));
+        break;
+    default: break;
+    }
+}
+
+// The elements in COM task memory, each made from its value's scalar form.
+template <typename Counted, typename Take>
+void fillElements(Counted& vector, const std::vector<CChunkScriptFilter::Value>& elements, Take take)
+{
+    using Element = typename std::remove_pointer<decltype(vector.pElems)>::type;
+    vector.cElems = 0;
+    vector.pElems = nullptr;
+    if (elements.empty()) return;
+    vector.pElems = static_cast<Element*>(CoTaskMemAlloc(sizeof(Element) * elements.size()));
+    if (vector.pElems == nullptr) return;
+    vector.cElems = static_cast<ULONG>(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        PROPVARIANT scalar;
+        fillScalar(elements[i], scalar);
+        vector.pElems[i] = take(scalar);
+    }
+}
+
+void fillVector(const CChunkScriptFilter::Value& value, PROPVARIANT& out)
+{
+    std::memset(&out, 0, sizeof out);
+    out.vt = static_cast<VARTYPE>(VT_VECTOR | value.type);
+    const std::vector<CChunkScriptFilter::Value>& e = value.elements;
+    switch (value.type) {
+    case VT_I1: fillElements(out.cac, e, [](const PROPVARIANT& v) { return v.cVal; }); break;
+    case VT_UI1: fillElements(out.caub, e, [](const PROPVARIANT& v) { return v.bVal; }); break;
+    case VT_I2: fillElements(out.cai, e, [](const PROPVARIANT& v) { return v.iVal; }); break;
+    case VT_BOOL: fillElements(out.cabool, e, [](const PROPVARIANT& v) { return v.boolVal; }); break;
+    case VT_UI2: fillElements(out.caui, e, [](const PROPVARIANT& v) { return v.uiVal; }); break;
+    case VT_I4: fillElements(out.cal, e, [](const PROPVARIANT& v) { return v.lVal; }); break;
+    case VT_UI4: fillElements(out.caul, e, [](const PROPVARIANT& v) { return v.ulVal; }); break;
+    case VT_I8: fillElements(out.cah, e, [](const PROPVARIANT& v) { return v.hVal; }); break;
+    case VT_UI8: fillElements(out.cauh, e, [](const PROPVARIANT& v) { return v.uhVal; }); break;
+    case VT_FILETIME: fillElements(out.cafiletime, e, [](const PROPVARIANT& v) { return v.filetime; }); break;
+    case VT_BSTR: fillElements(out.cabstr, e, [](const PROPVARIANT& v) { return v.bstrVal; }); break;
+    case VT_LPWSTR: fillElements(out.calpwstr, e, [](const PROPVARIANT& v) { return v.pwszVal; }); break;
+    case VT_LPSTR: fillElements(out.calpstr, e, [](const PROPVARIANT& v) { return v.pszVal; }); break;
+    default: fillElements(out.capropvar, e, [](const PROPVARIANT& v) { return v; }); break;
+    }
+}
+
+}  // namespace
+
 HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
 {
     ++m_getValueCalls;
@@ -712,51 +856,10 @@ HRESULT CChunkScriptFilter::GetValue(PROPVARIANT** ppPropValue)
     if (value.nullValue) return S_OK;
     PROPVARIANT* out = static_cast<PROPVARIANT*>(CoTaskMemAlloc(sizeof(PROPVARIANT)));
     if (out == nullptr) return E_OUTOFMEMORY;
-    std::memset(out, 0, sizeof *out);
-    out->vt = value.type;
-    switch (value.type) {
-    case VT_I1: out->cVal = static_cast<char>(value.number); break;
-    case VT_UI1: out->bVal = static_cast<BYTE>(value.number); break;
-    case VT_I2:
-    case VT_BOOL: out->iVal = static_cast<short>(value.number); break;
-    case VT_UI2: out->uiVal = static_cast<USHORT>(value.number); break;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT: out->ulVal = static_cast<ULONG>(value.number); break;
-    case VT_I8:
-    case VT_UI8: out->hVal.QuadPart = value.number; break;
-    case VT_R4: out->fltVal = static_cast<float>(value.real); break;
-    case VT_R8: out->dblVal = value.real; break;
-    case VT_FILETIME:
-        out->filetime.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value.number));
-        out->filetime.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(value.number) >> 32);
-        break;
-    case VT_LPWSTR:
-        if (!value.nullPointer) {
-            const std::size_t bytes = (value.wide.size() + 1) * sizeof(WCHAR);
-            out->pwszVal = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-            if (out->pwszVal) std::memcpy(out->pwszVal, value.wide.c_str(), bytes);
-        }
-        break;
-    case VT_BSTR:
-        if (!value.nullPointer) {
-            out->bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(value.wide.data()),
-                                             static_cast<UINT>(value.wide.size()));
-        }
-        break;
-    case VT_LPSTR:
-        if (!value.nullPointer) {
-            out->pszVal = static_cast<LPSTR>(CoTaskMemAlloc(value.bytes.size() + 1));
-            if (out->pszVal) std::memcpy(out->pszVal, value.bytes.c_str(), value.bytes.size() + 1);
-        }
-        break;
-    case VT_BLOB:
-        out->blob.cbSize = static_cast<ULONG>(value.number);
-        out->blob.pBlobData = static_cast<BYTE*>(CoTaskMemAlloc(static_cast<std::size_t>(value.number)));
-        if (out->blob.pBlobData) std::memset(out->blob.pBlobData, 0, static_cast<std::size_t>(value.number));
-        break;
-    default: break;
+    if (value.vector) {
+        fillVector(value, *out);
+    } else {
+        fillScalar(value, *out);
     }
     *ppPropValue = out;
     return S_OK;

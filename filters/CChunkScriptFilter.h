@@ -58,6 +58,11 @@ public:
         std::u16string wide;
         std::string bytes;
         CrashDirective crash;  // the first GetValue call faults first
+        // A vector: type is its elements' type (VT_VECTOR is added when the
+        // value is handed out), elements their values.
+        bool vector = false;
+        std::string elementTypeName;
+        std::vector<Value> elements;
     };
 
     struct Chunk {

@@ -433,7 +433,7 @@ void CIFilterClient::handleField(const char* value)
     DString80 name;
     const PROPSPEC& property = m_chunk->attribute.psProperty;
     if (property.ulKind == PRSPEC_PROPID) {
-        name.assign(summaryPropertyName(property.propid));
+        propertyKeyName(m_chunk->attribute.guidPropSet, property.propid, name);
     } else if (property.ulKind == PRSPEC_LPWSTR) {
         name.assignUtf16(property.lpwstr);
     }

@@ -12,12 +12,12 @@ namespace {
 
 const IID storageInterface = {0x0000000B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID propertySetStorageInterface = {0x0000013A, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const FMTID documentSummarySet = {
-    0xD5CDD502, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
 const FMTID userDefinedSet = {0xD5CDD505, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}};
 
 constexpr DWORD storageMode = STGM_READ | STGM_SHARE_DENY_WRITE;
 constexpr DWORD setMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+// The property that names a set's code page.
+constexpr PROPID codePageProperty = 1;
 
 template <typename Interface>
 void releaseHeld(Interface*& held)
@@ -89,21 +89,39 @@ bool OlePropertyReader::openAndReadSet(const FMTID& formatId, bool required)
     return true;
 }
 
+UINT OlePropertyReader::setCodePage()
+{
+    PROPSPEC wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.ulKind = PRSPEC_PROPID;
+    wanted.propid = codePageProperty;
+    PROPVARIANT value;
+    std::memset(&value, 0, sizeof value);
+    UINT codePage = 0;
+    // A 16-bit value, which 65001 fills.
+    if (SUCCEEDED(m_propertyStorage->ReadMultiple(1, &wanted, &value)) &&
+        (value.vt == VT_I2 || value.vt == VT_UI2))
+        codePage = value.uiVal;
+    PropVariantClear(&value);
+    return codePage;
+}
+
 void OlePropertyReader::readSet()
 {
     IEnumSTATPROPSTG* properties = nullptr;
     if (FAILED(m_propertyStorage->Enum(&properties)) || properties == nullptr) return;
+    const UINT codePage = setCodePage();
     for (;;) {
         STATPROPSTG property;
         std::memset(&property, 0, sizeof property);
         ULONG fetched = 0;
         if (properties->Next(1, &property, &fetched) != S_OK) break;
-        readProperty(property);
+        readProperty(property, codePage);
     }
     properties->Release();
 }
 
-void OlePropertyReader::readProperty(const STATPROPSTG& property)
+void OlePropertyReader::readProperty(const STATPROPSTG& property, UINT codePage)
 {
     PROPSPEC wanted;
     std::memset(&wanted, 0, sizeof wanted);
@@ -113,7 +131,7 @@ void OlePropertyReader::readProperty(const STATPROPSTG& property)
     std::memset(&value, 0, sizeof value);
     if (SUCCEEDED(m_propertyStorage->ReadMultiple(1, &wanted, &value))) {
         DString80 text;
-        propVariantText(&value, text);
+        propVariantText(&value, codePage, text);
         DString80 name;
         propertyName(property, name);
         m_pairs.addPair(name.text(), text.text());
@@ -141,9 +159,5 @@ void OlePropertyReader::propertyName(const STATPROPSTG& property, DString& name)
         }
         CoTaskMemFree(stored);
     }
-    if (isBlankText(name.text())) {
-        name.assign(IsEqualGUID(m_setRecord.fmtid, documentSummarySet)
-                        ? documentSummaryPropertyName(property.propid)
-                        : summaryPropertyName(property.propid));
-    }
+    if (isBlankText(name.text())) propertyKeyName(m_setRecord.fmtid, property.propid, name);
 }

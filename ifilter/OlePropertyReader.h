@@ -26,7 +26,9 @@ public:
 private:
     bool openAndReadSet(const FMTID& formatId, bool required);
     void readSet();
-    void readProperty(const STATPROPSTG& property);
+    // The code page the open set names (its property 1), 0 for none.
+    UINT setCodePage();
+    void readProperty(const STATPROPSTG& property, UINT codePage);
     void propertyName(const STATPROPSTG& property, DString& name);
     void releasePropertyStorage();
 

@@ -26,7 +26,7 @@
 
 namespace host_protocol {
 
-constexpr std::uint32_t version = 1;
+constexpr std::uint32_t version = 2;
 constexpr std::size_t headerBytes = 8;
 // The largest payload either end accepts.
 constexpr std::uint32_t maxPayloadBytes = 16u << 20;
@@ -132,8 +132,15 @@ bool getChunk(CHostMessageReader& reader, HRESULT& result, STAT_CHUNK& chunk, WC
 // Units a chunk's property name may have.
 constexpr std::uint32_t maxNameUnits = 32767;
 
-// A value of the types whose text the library renders; others travel as
-// VT_EMPTY, which renders the same (as nothing). value may be null.
+// Elements a vector value may have on the wire.
+constexpr std::uint32_t maxVectorElements = 65536;
+
+// A value of the types whose text the library renders, vectors of them
+// included (of variants: their elements that are no vectors); others travel
+// as VT_EMPTY, which renders the same (as nothing). value may be null. A
+// text is cut where the value would pass its bound (a payload's room), and
+// so is a vector: at most maxVectorElements elements, and within the bound
+// the whole elements, then the start of the first text that does not fit.
 void putValue(CHostMessageWriter& writer, const PROPVARIANT* value);
 // A value rebuilt in COM task memory, as a filter hands it out; null for
 // none. False (and nothing allocated) for a malformed one.

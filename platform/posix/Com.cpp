@@ -89,10 +89,70 @@ UINT SysStringLen(BSTR text)
     return bytes / sizeof(OLECHAR);
 }
 
+namespace {
+
+// Element types a vector may have.
+bool isVectorElementType(VARTYPE type)
+{
+    switch (type) {
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_FILETIME:
+    case VT_CLSID:
+    case VT_BSTR:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+    case VT_VARIANT: return true;
+    default: return false;
+    }
+}
+
+// Every vector has the same layout: a count and the elements.
+void clearVector(PROPVARIANT& value)
+{
+    const ULONG count = value.cal.cElems;
+    switch (value.vt & ~VT_VECTOR) {
+    case VT_BSTR:
+        for (ULONG i = 0; i < count; ++i) SysFreeString(value.cabstr.pElems[i]);
+        break;
+    case VT_LPSTR:
+        for (ULONG i = 0; i < count; ++i) CoTaskMemFree(value.calpstr.pElems[i]);
+        break;
+    case VT_LPWSTR:
+        for (ULONG i = 0; i < count; ++i) CoTaskMemFree(value.calpwstr.pElems[i]);
+        break;
+    case VT_VARIANT:
+        for (ULONG i = 0; i < count; ++i) PropVariantClear(&value.capropvar.pElems[i]);
+        break;
+    default: break;
+    }
+    CoTaskMemFree(value.cal.pElems);
+}
+
+}  // namespace
+
 HRESULT PropVariantClear(PROPVARIANT* value)
 {
     if (value == nullptr) return S_OK;
-    if (value->vt & (VT_VECTOR | VT_ARRAY | VT_BYREF)) return DISP_E_BADVARTYPE;
+    if (value->vt & (VT_ARRAY | VT_BYREF)) return DISP_E_BADVARTYPE;
+    if (value->vt & VT_VECTOR) {
+        if (!isVectorElementType(value->vt & ~VT_VECTOR)) return DISP_E_BADVARTYPE;
+        clearVector(*value);
+        std::memset(value, 0, sizeof *value);
+        return S_OK;
+    }
     switch (value->vt) {
     case VT_BSTR: SysFreeString(value->bstrVal); break;
     case VT_LPSTR: CoTaskMemFree(value->pszVal); break;

@@ -160,6 +160,28 @@ struct BLOB {
 };
 
 class IStream;
+struct PROPVARIANT;
+
+// Counted arrays: the elements of a VT_VECTOR value.
+template <typename Element>
+struct CountedArray {
+    ULONG cElems;
+    Element* pElems;
+};
+typedef CountedArray<char> CAC;
+typedef CountedArray<BYTE> CAUB;
+typedef CountedArray<short> CAI;
+typedef CountedArray<USHORT> CAUI;
+typedef CountedArray<std::int32_t> CAL;
+typedef CountedArray<ULONG> CAUL;
+typedef CountedArray<LARGE_INTEGER> CAH;
+typedef CountedArray<ULARGE_INTEGER> CAUH;
+typedef CountedArray<VARIANT_BOOL> CABOOL;
+typedef CountedArray<FILETIME> CAFILETIME;
+typedef CountedArray<BSTR> CABSTR;
+typedef CountedArray<LPSTR> CALPSTR;
+typedef CountedArray<LPWSTR> CALPWSTR;
+typedef CountedArray<PROPVARIANT> CAPROPVARIANT;
 
 // A tagged value. Only the members the library and its filters use.
 struct PROPVARIANT {
@@ -188,10 +210,25 @@ struct PROPVARIANT {
         BLOB blob;
         IStream* pStream;
         IUnknown* punkVal;
+        CAC cac;
+        CAUB caub;
+        CAI cai;
+        CAUI caui;
+        CAL cal;
+        CAUL caul;
+        CAH cah;
+        CAUH cauh;
+        CABOOL cabool;
+        CAFILETIME cafiletime;
+        CABSTR cabstr;
+        CALPSTR calpstr;
+        CALPWSTR calpwstr;
+        CAPROPVARIANT capropvar;
     };
 };
 
-// Frees what the value owns (strings, BSTRs, blobs, stream references) and
-// leaves it VT_EMPTY. Vectors and arrays are not produced here: their
-// storage is left alone and the answer is DISP_E_BADVARTYPE.
+// Frees what the value owns (strings, BSTRs, blobs, stream references,
+// vectors with their elements) and leaves it VT_EMPTY. Arrays and
+// references are not produced here: their storage is left alone and the
+// answer is DISP_E_BADVARTYPE, as for a vector of a type no vector has.
 HRESULT PropVariantClear(PROPVARIANT* value);

@@ -26,6 +26,7 @@ inline const GoldenSource goldenSources[] = {
     {"characters", OSV_CONVERTER_SCRIPTS_DIR "/characters.cks", false},
     {"field-names", OSV_CONVERTER_SCRIPTS_DIR "/field-names.cks", false},
     {"breaks", OSV_CONVERTER_SCRIPTS_DIR "/breaks.cks", false},
+    {"property-keys", OSV_CONVERTER_SCRIPTS_DIR "/property-keys.cks", false},
     {"sample", OSV_SAMPLES_DIR "/sample.txt", true},
 };
 

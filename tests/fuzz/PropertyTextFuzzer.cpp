@@ -1,7 +1,9 @@
 // Property values as text, for every variant type: any type number (vectors,
 // arrays and references included) over any value bytes, strings that are
-// null or hold any units, and the property names and set GUIDs of the log.
-// Only the string types may be read through their pointer; every other
+// null or hold any units, vectors of the element types the library renders
+// with any elements, 8-bit texts in the code pages a property set may name,
+// and the property names by key and set GUIDs of the log. Only the string
+// types and those vectors may be read through their pointers; every other
 // pointer in the value is garbage that the sanitizer reports when touched.
 // And the same texts as a document's OLE property sets give them: any sets
 // of any properties read through the IFilter client, each property under the
@@ -9,9 +11,14 @@
 //
 // Input: a byte whose bit 0 chooses the property sets (FuzzedStorage.h
 // describes the bytes that follow); otherwise the variant type (2 bytes,
-// little-endian), a byte whose bit 0 makes a string null, the 16 value bytes,
-// then the string's bytes (UTF-16 units for BSTR and LPWSTR, 8-bit text for
-// LPSTR, each ended by a NUL of its own; any NULs inside end it earlier).
+// little-endian), a byte whose bit 0 makes a string null and whose bits 1-3
+// choose the code page, the 16 value bytes, then the string's bytes (UTF-16
+// units for BSTR and LPWSTR, 8-bit text for LPSTR, each ended by a NUL of its
+// own; any NULs inside end it earlier). A vector takes its element count from
+// the first value byte, which elements are null from the second, the types
+// of a variant vector's elements from the bytes after, and its elements'
+// numbers and texts from the string's bytes: 8 bytes a number, texts ended
+// by NULs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +37,60 @@
 #include "text/DInlineString.h"
 
 namespace {
+
+std::string inAnsiCodePage(const std::string& text)
+{
+    std::u16string units;
+    for (char c : text) units += reference::windows1252Unit(static_cast<unsigned char>(c));
+    return reference::utf8OfUtf16(units);
+}
+
+const char replacement[] = "\xEF\xBF\xBD";
+
+// Whether some well-formed UTF-8 sequence starts with these bytes.
+bool startsASequence(const std::string& start)
+{
+    for (std::size_t total = start.size() + 1; total <= 4; ++total) {
+        const std::size_t trailing = total - start.size();
+        for (std::uint32_t pick = 0; pick < (1u << (6 * trailing)); ++pick) {
+            std::string candidate = start;
+            for (std::size_t i = 0; i < trailing; ++i)
+                candidate += static_cast<char>(0x80 | ((pick >> (6 * i)) & 0x3F));
+            std::uint32_t code = 0;
+            std::size_t length = 0;
+            if (reference::decodeUtf8(candidate, 0, code, length) && length == total) return true;
+        }
+    }
+    return false;
+}
+
+// UTF-8 with every longest start of a sequence that does not go on (at
+// least one byte) as U+FFFD.
+std::string replacedUtf8(const std::string& text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t code = 0;
+        std::size_t length = 0;
+        if (reference::decodeUtf8(text, at, code, length)) {
+            out += text.substr(at, length);
+            at += length;
+            continue;
+        }
+        std::size_t start = 1;
+        while (start < 3 && at + start < text.size() && startsASequence(text.substr(at, start + 1))) ++start;
+        out += replacement;
+        at += start;
+    }
+    return out;
+}
+
+std::size_t codePoints(const std::string& utf8)
+{
+    std::size_t count = 0;
+    for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
 
 template <typename Number>
 Number valueAt(const std::uint8_t (&bytes)[16])
@@ -58,9 +119,42 @@ std::string storedUtf16(const std::u16string& units)
 std::string storedEightBit(const std::string& text)
 {
     if (reference::isWellFormedUtf8(text)) return text;
-    std::u16string units;
-    for (char c : text) units += reference::windows1252Unit(static_cast<unsigned char>(c));
-    return reference::utf8OfUtf16(units);
+    return inAnsiCodePage(text);
+}
+
+// The code pages a property set may name: 0, 1200 and 437 keep the rule
+// for filters' values, 65001 and 1252 have a reference here, the others are
+// checked for what their texts must be.
+const UINT codePages[] = {0, 1200, 65001, 1252, 437, 1251, 932, 949};
+
+bool hasReference(UINT codePage)
+{
+    return codePage != 1251 && codePage != 932 && codePage != 949;
+}
+
+std::string eightBitInCodePage(const std::string& text, UINT codePage)
+{
+    if (codePage == 65001) return replacedUtf8(text);
+    if (codePage != 1252) return storedEightBit(text);
+    // Windows-1252 read as a set's code page: its unassigned bytes are unknown.
+    std::string expected;
+    for (char c : text) {
+        const char16_t unit = reference::windows1252Unit(static_cast<unsigned char>(c));
+        expected += unit >= 0x80 && unit <= 0x9F ? std::string(replacement) : reference::encodeUtf8(unit);
+    }
+    return expected;
+}
+
+// A text read through the system's tables: UTF-8, one character a byte
+// (two bytes at most in a double-byte code page).
+void checkTabledText(const std::string& text, UINT codePage, const std::string& actual)
+{
+    const std::string where = "code page " + std::to_string(codePage) + " for \"" + escapedBytes(text) + "\"";
+    if (!reference::isWellFormedUtf8(actual)) fuzzFailure(where + " gave ill-formed UTF-8");
+    const std::size_t characters = codePoints(actual);
+    const bool doubleByte = codePage == 932 || codePage == 949;
+    if (doubleByte ? characters > text.size() || 2 * characters < text.size() : characters != text.size())
+        fuzzFailure(where + " gave " + std::to_string(characters) + " characters");
 }
 
 // UTC, without time zones; a time with the top bit set has no calendar date.
@@ -79,7 +173,7 @@ std::string fileTimeText(std::uint64_t ticks)
 }
 
 std::string expectedText(VARTYPE type, const std::uint8_t (&bytes)[16], bool null,
-                         const std::u16string& units, const std::string& eightBit)
+                         const std::u16string& units, const std::string& eightBit, UINT codePage = 0)
 {
     switch (type) {
     case VT_I2:
@@ -95,7 +189,7 @@ std::string expectedText(VARTYPE type, const std::uint8_t (&bytes)[16], bool nul
     case VT_UI8: return std::to_string(valueAt<std::int64_t>(bytes));
     case VT_BSTR:
     case VT_LPWSTR: return null ? "" : storedUtf16(units);
-    case VT_LPSTR: return null ? "" : storedEightBit(eightBit);
+    case VT_LPSTR: return null ? "" : eightBitInCodePage(eightBit, codePage);
     case VT_FILETIME: return fileTimeText(valueAt<std::uint64_t>(bytes));
     case VT_BLOB: return "VT_BLOB";
     case VT_STREAM: return "VT_STREAM";
@@ -140,10 +234,175 @@ void fillString(PROPVARIANT& value, bool null, const std::u16string& units, cons
     }
 }
 
+bool isBlank(const std::string& text);
+
+// The element types of the vectors the library renders, and the types of
+// the elements of a vector of variants (vectors and arrays among them, whose
+// pointers are garbage: an element that is a vector has no text).
+const VARTYPE vectorElementTypes[] = {VT_I1, VT_UI1, VT_I2,       VT_UI2,  VT_BOOL,   VT_I4,    VT_UI4,
+                                      VT_I8, VT_UI8, VT_FILETIME, VT_BSTR, VT_LPWSTR, VT_LPSTR, VT_VARIANT};
+const VARTYPE variantElementTypes[] = {
+    VT_I2,   VT_I4,  VT_UI8,    VT_FILETIME,           VT_BSTR,         VT_LPWSTR, VT_LPSTR, VT_R8, VT_EMPTY,
+    VT_BLOB, VT_INT, VT_STREAM, VT_VECTOR | VT_LPWSTR, VT_ARRAY | VT_I4};
+
+bool isVectorElementType(VARTYPE type)
+{
+    for (VARTYPE element : vectorElementTypes) {
+        if (element == type) return true;
+    }
+    return false;
+}
+
+std::size_t elementBytes(VARTYPE type)
+{
+    switch (type) {
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4: return 4;
+    default: return 8;
+    }
+}
+
+bool isTextType(VARTYPE type)
+{
+    return type == VT_BSTR || type == VT_LPWSTR || type == VT_LPSTR;
+}
+
+// A vector's elements in blocks of exactly their size, with what each
+// element must give.
+struct VectorValue {
+    std::vector<std::uint64_t> numbers;  // the elements' bytes, 8-byte aligned
+    std::vector<PROPVARIANT> variants;
+    std::vector<void*> pointers;
+    std::vector<std::unique_ptr<StringValue>> strings;
+    std::vector<std::string> texts;
+};
+
+// Element i's 8 value bytes from the payload, zero past its end.
+void elementNumber(const std::string& payload, std::size_t i, std::uint8_t (&bytes)[16])
+{
+    std::memset(bytes, 0, sizeof bytes);
+    for (std::size_t b = 0; b < 8 && 8 * i + b < payload.size(); ++b)
+        bytes[b] = static_cast<std::uint8_t>(payload[8 * i + b]);
+}
+
+// The payload's NUL-ended texts, the i-th of them (empty past the last).
+std::string nthText(const std::string& payload, std::size_t i)
+{
+    std::size_t start = 0;
+    for (std::size_t skipped = 0; skipped < i; ++skipped) {
+        const std::size_t end = payload.find('\0', start);
+        if (end == std::string::npos) return "";
+        start = end + 1;
+    }
+    const std::size_t end = payload.find('\0', start);
+    return payload.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// One text element of a string type, its storage kept in vector; null when
+// chosen so.
+void* textElement(VARTYPE type, const std::string& text, bool null, VectorValue& vector)
+{
+    if (null) return nullptr;
+    vector.strings.push_back(std::make_unique<StringValue>());
+    PROPVARIANT holder;
+    std::memset(&holder, 0, sizeof holder);
+    holder.vt = type;
+    std::u16string units = reference::unitsOf(text);
+    units = units.substr(0, units.find(u'\0'));
+    fillString(holder, false, units, text, *vector.strings.back());
+    if (type == VT_BSTR) return holder.bstrVal;
+    if (type == VT_LPWSTR) return holder.pwszVal;
+    return holder.pszVal;
+}
+
+std::string textOfElement(VARTYPE type, const std::string& text, bool null, UINT codePage)
+{
+    std::u16string units = reference::unitsOf(text);
+    units = units.substr(0, units.find(u'\0'));
+    const std::uint8_t none[16] = {};
+    return expectedText(type, none, null, units, text, codePage);
+}
+
+// Fills value (of type VT_VECTOR | base) with elements made from the input;
+// the texts they must give go to vector.texts.
+void fillVector(PROPVARIANT& value, VARTYPE base, const std::uint8_t (&bytes)[16], const std::string& payload,
+                UINT codePage, VectorValue& vector)
+{
+    const std::size_t count = bytes[0] % 9;
+    const auto isNull = [&](std::size_t i) { return ((bytes[1] >> i) & 1) != 0; };
+    if (base == VT_VARIANT) {
+        vector.variants.assign(count, PROPVARIANT());
+        for (std::size_t i = 0; i < count; ++i) {
+            PROPVARIANT& element = vector.variants[i];
+            std::uint8_t number[16];
+            elementNumber(payload, i, number);
+            std::memset(&element, 0, sizeof element);
+            element.vt = variantElementTypes[bytes[2 + i] %
+                                             (sizeof variantElementTypes / sizeof variantElementTypes[0])];
+            std::memcpy(&element.hVal, number, 8);
+            // A vector or an array in a variant: garbage where its elements would be.
+            if (element.vt & (VT_VECTOR | VT_ARRAY))
+                std::memset(reinterpret_cast<char*>(&element.hVal) + 8, 0xA5, sizeof element - 16);
+            if (isTextType(element.vt)) {
+                void* const pointer = textElement(element.vt, nthText(payload, i), isNull(i), vector);
+                if (element.vt == VT_BSTR) element.bstrVal = static_cast<BSTR>(pointer);
+                else if (element.vt == VT_LPWSTR) element.pwszVal = static_cast<LPWSTR>(pointer);
+                else element.pszVal = static_cast<LPSTR>(pointer);
+                vector.texts.push_back(textOfElement(element.vt, nthText(payload, i), isNull(i), codePage));
+            } else {
+                vector.texts.push_back(element.vt & (VT_VECTOR | VT_ARRAY)
+                                           ? ""
+                                           : expectedText(element.vt, number, false, u"", "", codePage));
+            }
+        }
+        value.capropvar.cElems = static_cast<ULONG>(count);
+        value.capropvar.pElems = count ? vector.variants.data() : nullptr;
+        return;
+    }
+    if (isTextType(base)) {
+        vector.pointers.assign(count, nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            vector.pointers[i] = textElement(base, nthText(payload, i), isNull(i), vector);
+            vector.texts.push_back(textOfElement(base, nthText(payload, i), isNull(i), codePage));
+        }
+        value.calpstr.cElems = static_cast<ULONG>(count);
+        value.calpstr.pElems = count ? reinterpret_cast<LPSTR*>(vector.pointers.data()) : nullptr;
+        return;
+    }
+    const std::size_t width = elementBytes(base);
+    vector.numbers.assign((count * width + 7) / 8, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t number[16];
+        elementNumber(payload, i, number);
+        std::memcpy(reinterpret_cast<char*>(vector.numbers.data()) + i * width, number, width);
+        vector.texts.push_back(expectedText(base, number, false, u"", ""));
+    }
+    value.cal.cElems = static_cast<ULONG>(count);
+    value.cal.pElems = count ? reinterpret_cast<decltype(value.cal.pElems)>(vector.numbers.data()) : nullptr;
+}
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& text : texts) {
+        if (isBlank(text)) continue;
+        if (!out.empty()) out += "; ";
+        out += text;
+    }
+    return out;
+}
+
 void checkValueText(FuzzInput& input)
 {
     const VARTYPE type = input.number<VARTYPE>();
-    const bool null = input.byte() & 1;
+    const std::uint8_t choices = input.byte();
+    const bool null = choices & 1;
+    const UINT codePage = codePages[(choices >> 1) & 7];
     std::uint8_t bytes[16];
     for (std::uint8_t& byte : bytes) byte = input.byte();
     const std::string payload = input.rest();
@@ -157,19 +416,72 @@ void checkValueText(FuzzInput& input)
     static_assert(sizeof value - offsetof(PROPVARIANT, lVal) >= sizeof bytes, "the value bytes fit");
     std::memcpy(&value.lVal, bytes, sizeof bytes);
     StringValue storage;
-    fillString(value, null, units, eightBit, storage);
+    VectorValue vector;
+    const VARTYPE base = static_cast<VARTYPE>(type & ~VT_VECTOR);
+    const bool renderedVector = (type & VT_VECTOR) && isVectorElementType(base);
+    // The vectors' 8-bit elements are checked against the references only.
+    const UINT shownCodePage = renderedVector && !hasReference(codePage) ? 0 : codePage;
+    if (renderedVector) {
+        fillVector(value, base, bytes, payload, shownCodePage, vector);
+    } else {
+        fillString(value, null, units, eightBit, storage);
+    }
 
     DString80 text;
     text.append("stale text");
-    propVariantText(&value, text);
-    const std::string expected = expectedText(type, bytes, null, units, eightBit);
+    propVariantText(&value, shownCodePage, text);
     const std::string actual(text.text(), static_cast<std::size_t>(text.length()));
+    std::string expected;
+    if (renderedVector) {
+        expected = joined(vector.texts);
+    } else if (type == VT_LPSTR && !null && !hasReference(codePage)) {
+        checkTabledText(eightBit, codePage, actual);
+        expected = actual;
+    } else {
+        expected = expectedText(type, bytes, null, units, eightBit, codePage);
+    }
     if (actual != expected)
-        fuzzFailure("variant type " + std::to_string(type) + " gave \"" + escapedBytes(actual) +
-                    "\", expected \"" + escapedBytes(expected) + "\"");
+        fuzzFailure("variant type " + std::to_string(type) + " in code page " +
+                    std::to_string(shownCodePage) + " gave \"" + escapedBytes(actual) + "\", expected \"" +
+                    escapedBytes(expected) + "\"");
+    if (shownCodePage == 0) {
+        DString80 plain;
+        propVariantText(&value, plain);
+        if (std::string(plain.text(), static_cast<std::size_t>(plain.length())) != actual)
+            fuzzFailure("the value's text differs without a code page");
+    }
 
     propVariantText(nullptr, text);
     if (text.length() != 0) fuzzFailure("a null value left text");
+}
+
+const GUID zeroSet = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+const GUID storageSet = {0xB725F130, 0x47EF, 0x101A, {0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC}};
+
+// A property's name by its key: the two summary tables for their sets (the
+// zero GUID's too), our names for the storage set's ids that have one, the
+// key's text for the rest.
+std::string expectedKeyName(const GUID& set, PROPID id)
+{
+    if (set == summarySet || set == zeroSet) return summaryPropertyName(id);
+    if (set == documentSummarySet) return documentSummaryPropertyName(id);
+    if (set == storageSet) {
+        switch (id) {
+        case 4: return "Item Type";
+        case 10: return "Name";
+        case 12: return "Size";
+        case 14: return "Date Modified";
+        case 15: return "Date Created";
+        case 16: return "Date Accessed";
+        default: break;
+        }
+    }
+    char key[64];
+    std::snprintf(key, sizeof key, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X} %u",
+                  static_cast<unsigned>(set.Data1), static_cast<unsigned>(set.Data2),
+                  static_cast<unsigned>(set.Data3), set.Data4[0], set.Data4[1], set.Data4[2], set.Data4[3],
+                  set.Data4[4], set.Data4[5], set.Data4[6], set.Data4[7], static_cast<unsigned>(id));
+    return key;
 }
 
 // The names of the log and the property sets: the fixed tables, and a GUID
@@ -213,6 +525,14 @@ void checkNamesAndGuid(FuzzInput& input)
     appendGuidText(guid, text);
     if (expectedGuid != text.text())
         fuzzFailure(std::string("GUID text ") + text.text() + ", expected " + expectedGuid);
+
+    // The same id by the key of a set the input chooses, or of that GUID.
+    const GUID* const sets[] = {&summarySet, &zeroSet, &documentSummarySet, &storageSet, &guid};
+    const GUID& set = *input.choose(sets);
+    DString80 keyName;
+    propertyKeyName(set, id, keyName);
+    if (expectedKeyName(set, id) != keyName.text())
+        fuzzFailure(std::string("key name ") + keyName.text() + ", expected " + expectedKeyName(set, id));
 }
 
 bool isBlank(const std::string& text)
@@ -258,9 +578,7 @@ void readSet(const TestPropertySet& set, const FMTID* record, std::vector<std::s
         std::string name = storedUtf16(toNul(listed.storedName));
         if (isBlank(name))
             name = property.nameResult == S_OK ? storedUtf16(toNul(property.dictionaryName)) : "";
-        if (isBlank(name))
-            name = record != nullptr && *record == documentSummarySet ? documentSummaryPropertyName(listed.id)
-                                                                      : summaryPropertyName(listed.id);
+        if (isBlank(name)) name = expectedKeyName(record != nullptr ? *record : zeroSet, listed.id);
         if (!isBlank(name) && !isBlank(value)) events.push_back("property:" + name + "=" + value);
     }
 }

@@ -48,7 +48,7 @@ const BrokenCase brokenCases[] = {
     {"bad-value", valueAndText, "",
      "Filter host broke the protocol: a value frame that does not read in GetValue"},
     {"bad-version", valueAndText, nullptr,
-     "Filter host broke the protocol: protocol version 99 instead of 1 in LoadIFilter"},
+     "Filter host broke the protocol: protocol version 99 instead of 2 in LoadIFilter"},
     {"half-frame", valueAndText, "", "Filter host ended: exit code 5 in GetChunk"},
     // A leak of 100 MiB in each chunk call after the first passes the limit in the third.
     {"",

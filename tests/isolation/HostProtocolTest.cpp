@@ -1,11 +1,13 @@
-// The wire protocol's fields: every variant type the property text knows
-// comes back from a frame with the same text, other types as nothing; a
-// chunk record with its property name or id; readers that refuse to read
-// past a payload or a bound.
+// The wire protocol's fields: every variant type the property text knows,
+// vectors included, comes back from a frame with the same text, other types
+// as nothing; forged values refused, vectors cut to their bounds; a chunk
+// record with its property name or id; readers that refuse to read past a
+// payload or a bound.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ifilter/PropertyText.h"
 #include "isolation/HostProtocol.h"
@@ -42,6 +44,65 @@ PROPVARIANT text(VARTYPE type, void* pointer)
 
 WCHAR wideText[] = {'C', 'a', 'f', 0xE9, 0xD83D, 0xDE00, 0};
 char narrowText[] = "Caf\xE9 8-bit";
+WCHAR otherWide[] = {'B', 'o', 'b', 0};
+char otherNarrow[] = "\xD0\x9F";
+
+template <typename Counted, typename Element, std::size_t n>
+PROPVARIANT vector(VARTYPE type, Counted PROPVARIANT::*member, Element (&elements)[n])
+{
+    PROPVARIANT value;
+    std::memset(&value, 0, sizeof value);
+    value.vt = static_cast<VARTYPE>(VT_VECTOR | type);
+    (value.*member).cElems = static_cast<ULONG>(n);
+    (value.*member).pElems = elements;
+    return value;
+}
+
+char signedBytes[] = {-5, 7};
+BYTE bytes[] = {250, 0, 1};
+short shorts[] = {-300, 300};
+VARIANT_BOOL bools[] = {VARIANT_TRUE, VARIANT_FALSE};
+USHORT unsignedShorts[] = {65535};
+ULONG longs[] = {0xFFFFFFFF, 70000};
+LARGE_INTEGER hugeNumbers[2];
+ULARGE_INTEGER unsignedHugeNumbers[1];
+FILETIME times[2] = {{0x12345678, 0x01CBA9D2}, {0xFFFFFFFF, 0xFFFFFFFF}};
+BSTR basicTexts[] = {wideText, nullptr, otherWide};
+LPWSTR wideTexts[] = {wideText, nullptr, otherWide};
+LPSTR narrowTexts[] = {narrowText, nullptr, otherNarrow};
+PROPVARIANT variants[6];
+
+PROPVARIANT variantVector()
+{
+    std::memset(variants, 0, sizeof variants);
+    variants[0] = text(VT_LPWSTR, wideText);
+    variants[1] = scalar(VT_R8, 0x400921FB54442D18);
+    variants[2] = scalar(VT_I8, -9);
+    variants[3] = vector(VT_LPWSTR, &PROPVARIANT::calpwstr, wideTexts);
+    variants[4] = text(VT_LPSTR, narrowText);
+    variants[5] = scalar(VT_BLOB, 0);
+    return vector(VT_VARIANT, &PROPVARIANT::capropvar, variants);
+}
+
+PROPVARIANT hugeVector()
+{
+    hugeNumbers[0].QuadPart = -1234567890123;
+    hugeNumbers[1].QuadPart = 5;
+    return vector(VT_I8, &PROPVARIANT::cah, hugeNumbers);
+}
+
+PROPVARIANT unsignedHugeVector()
+{
+    unsignedHugeNumbers[0].QuadPart = ~0ULL;
+    return vector(VT_UI8, &PROPVARIANT::cauh, unsignedHugeNumbers);
+}
+
+PROPVARIANT withoutElements(VARTYPE type, ULONG count)
+{
+    PROPVARIANT value = scalar(static_cast<VARTYPE>(VT_VECTOR | type), 0);
+    value.cal.cElems = count;
+    return value;
+}
 
 std::string rendered(const PROPVARIANT* value)
 {
@@ -84,10 +145,24 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NullLpstr", text(VT_LPSTR, nullptr)}, ValueCase{"Blob", scalar(VT_BLOB, 0)},
         ValueCase{"Stream", scalar(VT_STREAM, 0)}, ValueCase{"StreamedObject", scalar(VT_STREAMED_OBJECT, 0)},
         ValueCase{"DoubleIsNothing", scalar(VT_R8, 0x400921FB54442D18)},
-        ValueCase{"EmptyIsNothing", scalar(VT_EMPTY, 0)}),
+        ValueCase{"EmptyIsNothing", scalar(VT_EMPTY, 0)},
+        ValueCase{"VectorI1", vector(VT_I1, &PROPVARIANT::cac, signedBytes)},
+        ValueCase{"VectorUI1", vector(VT_UI1, &PROPVARIANT::caub, bytes)},
+        ValueCase{"VectorI2", vector(VT_I2, &PROPVARIANT::cai, shorts)},
+        ValueCase{"VectorBool", vector(VT_BOOL, &PROPVARIANT::cabool, bools)},
+        ValueCase{"VectorUI2", vector(VT_UI2, &PROPVARIANT::caui, unsignedShorts)},
+        ValueCase{"VectorUI4", vector(VT_UI4, &PROPVARIANT::caul, longs)},
+        ValueCase{"VectorI8", hugeVector()}, ValueCase{"VectorUI8", unsignedHugeVector()},
+        ValueCase{"VectorFileTime", vector(VT_FILETIME, &PROPVARIANT::cafiletime, times)},
+        ValueCase{"VectorBstr", vector(VT_BSTR, &PROPVARIANT::cabstr, basicTexts)},
+        ValueCase{"VectorLpwstr", vector(VT_LPWSTR, &PROPVARIANT::calpwstr, wideTexts)},
+        ValueCase{"VectorLpstr", vector(VT_LPSTR, &PROPVARIANT::calpstr, narrowTexts)},
+        ValueCase{"VectorVariant", variantVector()}, ValueCase{"VectorEmpty", withoutElements(VT_LPWSTR, 0)},
+        ValueCase{"VectorCountWithoutElements", withoutElements(VT_I4, 3)},
+        ValueCase{"VectorOfDoublesIsNothing", withoutElements(VT_R8, 0)}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
-TEST(HostProtocolValue, AbsentStaysAbsentAndAVectorIsRefused)
+TEST(HostProtocolValue, AbsentStaysAbsent)
 {
     CHostMessageWriter writer;
     writer.begin(Kind::value);
@@ -96,13 +171,85 @@ TEST(HostProtocolValue, AbsentStaysAbsentAndAVectorIsRefused)
     PROPVARIANT* copy = reinterpret_cast<PROPVARIANT*>(&writer);
     ASSERT_TRUE(host_protocol::getValue(absent, copy));
     EXPECT_EQ(copy, nullptr);
+}
 
+// A host's value frame as it might forge it: the library refuses it whole
+// and keeps nothing it built (the sanitizer builds report a leak).
+struct ForgedCase {
+    const char* label;
+    std::vector<std::uint32_t> words;
+};
+
+class ForgedValue : public ::testing::TestWithParam<ForgedCase> {};
+
+TEST_P(ForgedValue, IsRefused)
+{
+    CHostMessageWriter writer;
     writer.begin(Kind::value);
-    writer.putU32(1);
-    writer.putU32(VT_VECTOR | VT_I4);
-    CHostMessageReader vector(writer.frame() + host_protocol::headerBytes, writer.payloadBytes());
-    EXPECT_FALSE(host_protocol::getValue(vector, copy));
+    for (std::uint32_t word : GetParam().words) writer.putU32(word);
+    CHostMessageReader reader(writer.frame() + host_protocol::headerBytes, writer.payloadBytes());
+    PROPVARIANT* copy = reinterpret_cast<PROPVARIANT*>(&writer);
+    EXPECT_FALSE(host_protocol::getValue(reader, copy));
     EXPECT_EQ(copy, nullptr);
+}
+
+constexpr std::uint32_t lpwstrVector = VT_VECTOR | VT_LPWSTR;
+constexpr std::uint32_t variantVectorType = VT_VECTOR | VT_VARIANT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForgedValue,
+    ::testing::Values(
+        ForgedCase{"VectorOfDoubles", {1, VT_VECTOR | VT_R8, 0}},
+        ForgedCase{"VectorOfInts", {1, VT_VECTOR | VT_INT, 0}}, ForgedCase{"Array", {1, VT_ARRAY | VT_I4, 0}},
+        ForgedCase{"MoreElementsThanTheBound", {1, VT_VECTOR | VT_I4, host_protocol::maxVectorElements + 1}},
+        ForgedCase{"MoreElementsThanThePayload", {1, VT_VECTOR | VT_I4, 3, 1, 0, 2, 0}},
+        ForgedCase{"TextsCutShort", {1, lpwstrVector, 3, 1, 2, 0x00620061, 1, 5, 0x00640063}},
+        ForgedCase{"TextPresenceNotAFlag", {1, lpwstrVector, 1, 2}},
+        ForgedCase{"VariantHoldingAVector", {1, variantVectorType, 2, VT_I4, 1, 0, lpwstrVector, 0}},
+        ForgedCase{"VariantOfAnUnknownType", {1, variantVectorType, 1, 0x10000 | VT_I4, 1, 0}},
+        ForgedCase{"VariantTextCutShort", {1, variantVectorType, 2, VT_LPSTR, 1, 9, 0x61616161}}),
+    [](const ::testing::TestParamInfo<ForgedCase>& info) { return std::string(info.param.label); });
+
+// A host cuts what passes the bounds: elements past maxVectorElements, and
+// texts past the payload's room, the last one cut where it stops fitting.
+TEST(HostProtocolValue, VectorsAreCutToTheirBounds)
+{
+    std::vector<ULONG> many(host_protocol::maxVectorElements + 5, 7);
+    PROPVARIANT numbers = scalar(VT_VECTOR | VT_UI4, 0);
+    numbers.caul.cElems = static_cast<ULONG>(many.size());
+    numbers.caul.pElems = many.data();
+    CHostMessageWriter writer;
+    writer.begin(Kind::value);
+    host_protocol::putValue(writer, &numbers);
+    CHostMessageReader numbersReader(writer.frame() + host_protocol::headerBytes, writer.payloadBytes());
+    PROPVARIANT* copy = nullptr;
+    ASSERT_TRUE(host_protocol::getValue(numbersReader, copy));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->caul.cElems, host_protocol::maxVectorElements);
+    EXPECT_EQ(copy->caul.pElems[host_protocol::maxVectorElements - 1], 7u);
+    PropVariantClear(copy);
+    CoTaskMemFree(copy);
+
+    // Three texts of 6 MiB each: two whole, and the start of the third.
+    const std::size_t units = 3u << 20;
+    std::vector<std::basic_string<WCHAR>> texts(3, std::basic_string<WCHAR>(units, 'x'));
+    LPWSTR pointers[] = {&texts[0][0], &texts[1][0], &texts[2][0]};
+    const PROPVARIANT large = vector(VT_LPWSTR, &PROPVARIANT::calpwstr, pointers);
+    writer.begin(Kind::value);
+    host_protocol::putValue(writer, &large);
+    EXPECT_LE(writer.payloadBytes(), host_protocol::maxPayloadBytes);
+    CHostMessageReader textsReader(writer.frame() + host_protocol::headerBytes, writer.payloadBytes());
+    ASSERT_TRUE(host_protocol::getValue(textsReader, copy));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->calpwstr.cElems, 3u);
+    EXPECT_EQ(std::basic_string<WCHAR>(copy->calpwstr.pElems[0]).size(), units);
+    EXPECT_EQ(std::basic_string<WCHAR>(copy->calpwstr.pElems[1]).size(), units);
+    const std::size_t cut = std::basic_string<WCHAR>(copy->calpwstr.pElems[2]).size();
+    EXPECT_GT(cut, 0u);
+    EXPECT_LT(cut, units);
+    EXPECT_GT(writer.payloadBytes(), host_protocol::maxPayloadBytes - 128);
+    PropVariantClear(copy);
+    CoTaskMemFree(copy);
 }
 
 TEST(HostProtocolChunk, TheRecordComesBackWithItsNameOrId)

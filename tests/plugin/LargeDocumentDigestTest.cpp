@@ -146,7 +146,7 @@ const DigestCase digestCases[] = {
      "2147b4acccd2d3894d3f8a659fa130d805476552ed9264d34f07ec7f1b177a37",
      "a02f52edd9f8a5d9ca666857b7a5b072f31068d8397cbabb78ab8ff0d518faa2"},
     {"ChunkScript_Code108", Source::chunkScript, 108,
-     "89caf42af0e0ac5b8f136dccfd68225a771f4dc77f1b805944d187b839a6ea9f",
+     "15da9a9bd16764233a8c49594ed5447e2f654928470930af1137a00e6b8b51c3",
      "228cf5d04d8c6e08153f351bfb359287177b316db3067ddad8a72c56889cc5ff"},
     {"ChunkScript_Code202", Source::chunkScript, 202,
      "969aa05d0fde6c018714c611d96e01343ac6a25b5af80428250161645d54513c",

@@ -109,7 +109,10 @@ const std::vector<NameCase> ordinary = {
     {"XmlNonAscii", xml, OSV_WIDE("Gr\u00f6\u00dfe"),
      "\n<Gr\xc3\xb6\xc3\x9f"
      "e>\n"},
-    {"XmlEmoji", xml, WideText{0xD83C, 0xDF41}, "\n<\xf0\x9f\x8d\x81>\n"},
+    // Characters above U+FFFF are no names for XML 1.0 readers of the
+    // fourth edition, and U+FFFD neither.
+    {"XmlEmoji", xml, WideText{'a', 0xD83C, 0xDF41}, "\n<a_>\n"},
+    {"XmlReplacementCharacter", xml, WideText{'a', 0xFFFD}, "\n<a_>\n"},
     {"RtfTitle", rtf, OSV_WIDE("Title"), "\\|Title| "},
     {"RtfPunctuation", rtf, OSV_WIDE("Last Author: a-b (1)"), "\\|Last Author: a-b (1)| "},
 };

@@ -12,6 +12,7 @@
 #include "ConvertedDocument.h"
 #include "ScriptFilterInstalled.h"
 #include "converter/CFilterConverter.h"
+#include "support/CodePageNames.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "support/win32/FolderTree.h"
@@ -83,6 +84,36 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWineCodes, ::testing::ValuesIn(ou
 TEST_F(FilterConverterWine, AnsiTitleIsUtf8InTheUtf8Output)
 {
     EXPECT_EQ(convertFile(writeNames(m_folder.path().u8string() + "\\ansi.cks", true), 107), namesUtf8);
+}
+
+// A summary set in a code page of its own: its 8-bit title and author come
+// out as their characters, the same bytes as on Linux. These suites run in
+// a locale of their code page (tests/CMakeLists.txt).
+class WineAnsiCodePage932 : public FilterConverterWine {};
+class WineAnsiCodePage1251 : public FilterConverterWine {};
+
+// Every document of the code page the locale has.
+void expectCodePageNames(const std::string& folder, UINT codePage)
+{
+    ASSERT_EQ(GetACP(), codePage) << "the test runs in a locale of another code page";
+    int documents = 0;
+    for (const CodePageNames& names : codePageNames) {
+        if (names.codePage != codePage) continue;
+        EXPECT_EQ(convertFile(writeCodePageNames(folder + "\\names.cks", names), 107), names.utf8)
+            << names.label;
+        ++documents;
+    }
+    EXPECT_GT(documents, 0);
+}
+
+TEST_F(WineAnsiCodePage932, EightBitTitleAndAuthorAreReadInTheSetsCodePage)
+{
+    expectCodePageNames(m_folder.path().u8string(), 932);
+}
+
+TEST_F(WineAnsiCodePage1251, EightBitTitleAndAuthorAreReadInTheSetsCodePage)
+{
+    expectCodePageNames(m_folder.path().u8string(), 1251);
 }
 
 TEST_F(FilterConverterWine, SetThatCannotBeOpenedGivesNoPropertiesAndTheBody)

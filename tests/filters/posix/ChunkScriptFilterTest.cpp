@@ -58,7 +58,29 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"UI1", "value UI1 255", "255 vt=17"}, ValueCase{"BoolFalse", "value BOOL false", "0 vt=11"},
         ValueCase{"FileTimeTicks", "value FILETIME 129383468030000000", "2011-01-01 09:13:23Z vt=64"},
         ValueCase{"Blob", "value BLOB 3", "VT_BLOB vt=65"}, ValueCase{"R8", "value R8 1.5", " vt=5"},
-        ValueCase{"Empty", "value EMPTY", " vt=0"}, ValueCase{"Stream", "value VT 66", "VT_STREAM vt=66"}),
+        ValueCase{"Empty", "value EMPTY", " vt=0"}, ValueCase{"Stream", "value VT 66", "VT_STREAM vt=66"},
+        ValueCase{"VectorLpwstr",
+                  "value VECTOR LPWSTR\nelement Ann\nelement\nelement @null\nelement Bob\\sJ\\u00f6nes",
+                  "Ann; Bob J\xC3\xB6nes vt=4127"},
+        ValueCase{"VectorBstr", "value VECTOR BSTR\nelement a\nelement b", "a; b vt=4104"},
+        ValueCase{"VectorLpstr", "value VECTOR LPSTR\nelement Caf\\xE9\nelement x", "Caf\xC3\xA9; x vt=4126"},
+        ValueCase{"VectorI4Repeated", "value VECTOR I4\nelement/repeat=3 -7\nelement 0x10",
+                  "-7; -7; -7; 16 vt=4099"},
+        ValueCase{"VectorI1", "value VECTOR I1\nelement -128\nelement 127", "-128; 127 vt=4112"},
+        ValueCase{"VectorUI1", "value VECTOR UI1\nelement 255", "255 vt=4113"},
+        ValueCase{"VectorI2", "value VECTOR I2\nelement -2", "-2 vt=4098"},
+        ValueCase{"VectorUI2", "value VECTOR UI2\nelement 65535", "65535 vt=4114"},
+        ValueCase{"VectorUI4", "value VECTOR UI4\nelement 4294967295", "-1 vt=4115"},
+        ValueCase{"VectorI8", "value VECTOR I8\nelement -9000000000", "-9000000000 vt=4116"},
+        ValueCase{"VectorUI8", "value VECTOR UI8\nelement 5", "5 vt=4117"},
+        ValueCase{"VectorBool", "value VECTOR BOOL\nelement true\nelement false", "-1; 0 vt=4107"},
+        ValueCase{"VectorFileTime", "value VECTOR FILETIME\nelement 2011-01-01T09:13:23Z\nelement 0",
+                  "2011-01-01 09:13:23Z; 1601-01-01 00:00:00Z vt=4160"},
+        ValueCase{"VectorVariant",
+                  "value VECTOR VARIANT\nelement LPWSTR x\nelement R8 2.5\nelement I2 -3\nelement VT 4127\n"
+                  "element BLOB 0\nelement LPSTR y",
+                  "x; -3; VT_BLOB; y vt=4108"},
+        ValueCase{"VectorWithoutElements", "value VECTOR LPWSTR", " vt=4127"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 class ChunkScriptRefused : public ::testing::TestWithParam<const char*> {};
@@ -70,17 +92,22 @@ TEST_P(ChunkScriptRefused, AsAnUnknownFormat)
     EXPECT_EQ(filter, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ChunkScriptRefused,
-                         ::testing::Values("bogus line\n", "text before any chunk\n",
-                                           "chunk text none\ntext bad \\q escape\n", "chunk text sideways\n",
-                                           "chunk value none propid=x\n", "chunk value none\nvalue NOPE 1\n",
-                                           "chunk-error 0x1\n", "chunk-error E_FAIL x0\n",
-                                           "chunk text none\ntext/repeat=0 a\n",
-                                           "chunk text none\ntext \xC3\n", "crash nowhere null-write\n",
-                                           "crash load sideways\n", "crash load raise\n",
-                                           "crash load raise 0x100000000\n", "crash init null-write now\n",
-                                           "crash get-text null-write\n", "crash get-value handled\n",
-                                           "crash get-chunk null-write\ntext after the crash\n"));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ChunkScriptRefused,
+    ::testing::Values("bogus line\n", "text before any chunk\n", "chunk text none\ntext bad \\q escape\n",
+                      "chunk text sideways\n", "chunk value none propid=x\n",
+                      "chunk value none\nvalue NOPE 1\n", "chunk-error 0x1\n", "chunk-error E_FAIL x0\n",
+                      "chunk text none\ntext/repeat=0 a\n", "chunk text none\ntext \xC3\n",
+                      "crash nowhere null-write\n", "crash load sideways\n", "crash load raise\n",
+                      "crash load raise 0x100000000\n", "crash init null-write now\n",
+                      "crash get-text null-write\n", "crash get-value handled\n",
+                      "crash get-chunk null-write\ntext after the crash\n",
+                      "chunk value none\nvalue VECTOR INT\n", "chunk value none\nvalue VECTOR R8\n",
+                      "chunk value none\nelement x\n", "chunk value none\nvalue LPWSTR a\nelement x\n",
+                      "chunk value none\nvalue VECTOR I4\nelement nope\n",
+                      "chunk value none\nvalue VECTOR I4\nelement/repeat=0 1\n",
+                      "chunk value none\nvalue VECTOR I4\nelement/twice 1\n",
+                      "chunk value none\nvalue VECTOR VARIANT\nelement NOPE 1\n"));
 
 TEST(ChunkScriptLoad, ResultAndThrowAreTheScriptsChoice)
 {

@@ -130,7 +130,8 @@ TEST_F(ChunkLoop, ValuesAreNamedByIdOrName)
         "chunk value none propid=3\nvalue R8 2.5\n"
         "chunk value none propid=5\nvalue LPWSTR \\s\\t\n");
     EXPECT_EQ(m_client.m_events,
-              events({"begin", "property:Title=Hello", "property:Author=Ann", "property:Custom Name=-7"}));
+              events({"begin", "property:Title=Hello",
+                      "property:{D5CDD505-2E9C-101B-9397-08002B2CF9AE} 4=Ann", "property:Custom Name=-7"}));
     const std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(countLines(lines, "\tField:  name=  Title\r\n"), 2);
     EXPECT_EQ(countLines(lines, "\t        value= Hello\r\n"), 1);

@@ -16,6 +16,15 @@ TestProperty text(PROPID id, const std::u16string& value, const std::u16string& 
     return property;
 }
 
+TestProperty eightBit(PROPID id, const std::string& bytes)
+{
+    TestProperty property;
+    property.id = id;
+    property.type = VT_LPSTR;
+    property.bytes = bytes;
+    return property;
+}
+
 TestPropertySet set(const FMTID& id, std::vector<TestProperty> properties, bool enumerated = true)
 {
     TestPropertySet result;
@@ -61,11 +70,11 @@ TEST_F(OleProperties, SummaryIdsAreNamedInTheirOrder)
     EXPECT_EQ(countLines(lines, "\t\t  GetPropName returned S_FALSE\r\n"), 2);
     EXPECT_EQ(countLines(lines, "\t\tTitle The Title\r\n"), 1);
     EXPECT_EQ(OlePropertyProvider::calls(),
-              (std::vector<std::string>{"StgOpenStorageEx 0x20 IStorage", "Open summary 0x10",
-                                        "ReadPropertyNames 4", "ReadPropertyNames 2",
-                                        "Release property enumerator", "Release property storage",
-                                        "Open user-defined 0x10", "Release property-set storage",
-                                        "Release storage", "Release set enumerator"}));
+              (std::vector<std::string>{
+                  "StgOpenStorageEx 0x20 IStorage", "Open summary 0x10", "ReadMultiple 1", "ReadMultiple 4",
+                  "ReadPropertyNames 4", "ReadMultiple 2", "ReadPropertyNames 2",
+                  "Release property enumerator", "Release property storage", "Open user-defined 0x10",
+                  "Release property-set storage", "Release storage", "Release set enumerator"}));
     EXPECT_EQ(OlePropertyProvider::liveObjects(), 0);
 }
 
@@ -85,6 +94,20 @@ TEST_F(OleProperties, UserDefinedPropertiesKeepTheirNames)
                                         "property:Budget=12", "text:body"}));
     EXPECT_EQ(countLines(capture.lines(), "\t\tName:  Budget\r\n"), 1);
     EXPECT_EQ(OlePropertyProvider::liveObjects(), 0);
+}
+
+// An unnamed property of a set other than the two summary sets is named by
+// its key; its id means nothing in the summary table.
+TEST_F(OleProperties, OtherSetsNameUnnamedPropertiesByKey)
+{
+    const FMTID mediaSet = {0x64440491, 0x4C8B, 0x11D1, {0x8B, 0x70, 0x08, 0x00, 0x36, 0xB1, 0x1A, 0x03}};
+    TestStorage storage;
+    storage.sets.push_back(set(mediaSet, {text(2, u"640"), text(30, u"Studio", u"Maker")}));
+    m_provider.add(m_path, storage);
+    run();
+    EXPECT_EQ(m_client.m_events,
+              (std::vector<std::string>{"begin", "property:{64440491-4C8B-11D1-8B70-080036B11A03} 2=640",
+                                        "property:Maker=Studio", "text:body"}));
 }
 
 TEST_F(OleProperties, DocumentSummaryNamesAndDroppedValues)
@@ -108,6 +131,70 @@ TEST_F(OleProperties, DocumentSummaryNamesAndDroppedValues)
     EXPECT_EQ(countLines(capture.lines(), "\t\t  GetPropName failed returned E_FAIL(0x80004005)\r\n"), 1);
     EXPECT_EQ(OlePropertyProvider::liveObjects(), 0);
 }
+
+// A set's 8-bit texts are read in the code page it names (property 1);
+// a Unicode set or one without a code page keeps the rule for filters'
+// values: UTF-8 when well-formed, else the ANSI code page.
+struct CodePageCase {
+    const char* label;
+    int codePage;
+    std::string title;
+    std::string author;
+    std::vector<std::string> events;
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class OlePropertiesInCodePage : public OleProperties, public ::testing::WithParamInterface<CodePageCase> {};
+
+TEST_P(OlePropertiesInCodePage, EightBitTextsAreReadInTheSetsCodePage)
+{
+    const CodePageCase& c = GetParam();
+    TestStorage storage;
+    storage.sets.push_back(set(summarySet, {eightBit(2, c.title), eightBit(4, c.author)}));
+    storage.sets.back().codePage = c.codePage;
+    // The user-defined set names a code page of its own.
+    storage.sets.push_back(set(userDefinedSet, {eightBit(2, c.title)}, false));
+    storage.sets.back().properties.back().storedName = u"Again";
+    storage.sets.back().codePage = 65001;
+    m_provider.add(m_path, storage);
+    run();
+    std::vector<std::string> expected = {"begin"};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    expected.push_back("text:body");
+    EXPECT_EQ(m_client.m_events, expected);
+    EXPECT_EQ(OlePropertyProvider::liveObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OlePropertiesInCodePage,
+    ::testing::Values(
+        CodePageCase{"ShiftJis",
+                     932,
+                     "\x93\xFA\x96\x7B",
+                     "\x8E\x52\x93\x63",
+                     {"property:Title=\xE6\x97\xA5\xE6\x9C\xAC", "property:Author=\xE5\xB1\xB1\xE7\x94\xB0",
+                      "property:Again=\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD{"}},
+        CodePageCase{"CyrillicOverWhatLooksLikeUtf8",
+                     1251,
+                     "\xD0\x9F",
+                     "\xC8\xE2\xE0\xED",
+                     {"property:Title=\xD0\xA0\xD1\x9F", "property:Author=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD",
+                      "property:Again=\xD0\x9F"}},
+        CodePageCase{"UnicodeSetKeepsTheRule",
+                     1200,
+                     "\xD0\x9F",
+                     "Caf\xE9",
+                     {"property:Title=\xD0\x9F", "property:Author=Caf\xC3\xA9", "property:Again=\xD0\x9F"}},
+        CodePageCase{"NoCodePageKeepsTheRule",
+                     0,
+                     "\xD0\x9F",
+                     "Caf\xE9",
+                     {"property:Title=\xD0\x9F", "property:Author=Caf\xC3\xA9", "property:Again=\xD0\x9F"}}),
+    [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.label); });
 
 TEST_F(OleProperties, ASetThatCannotBeOpenedPassesNothingOn)
 {

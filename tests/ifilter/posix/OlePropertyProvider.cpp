@@ -95,6 +95,13 @@ public:
     HRESULT STDMETHODCALLTYPE ReadMultiple(ULONG count, const PROPSPEC specs[], PROPVARIANT values[]) override
     {
         if (count != 1 || specs[0].ulKind != PRSPEC_PROPID) return E_INVALIDARG;
+        callLog.push_back("ReadMultiple " + std::to_string(specs[0].propid));
+        if (specs[0].propid == 1 && m_set.codePage != 0) {
+            std::memset(&values[0], 0, sizeof values[0]);
+            values[0].vt = VT_I2;
+            values[0].iVal = static_cast<short>(m_set.codePage);
+            return S_OK;
+        }
         const TestProperty* property = find(specs[0].propid);
         if (property == nullptr) return S_FALSE;
         if (FAILED(property->readResult)) return property->readResult;
@@ -104,6 +111,10 @@ public:
         switch (property->type) {
         case VT_LPWSTR: value.pwszVal = copied(property->text); break;
         case VT_BSTR: value.bstrVal = SysAllocString(property->text.c_str()); break;
+        case VT_LPSTR:
+            value.pszVal = static_cast<LPSTR>(CoTaskMemAlloc(property->bytes.size() + 1));
+            std::memcpy(value.pszVal, property->bytes.c_str(), property->bytes.size() + 1);
+            break;
         case VT_R8: value.dblVal = property->real; break;
         case VT_FILETIME:
             value.filetime.dwLowDateTime = static_cast<DWORD>(property->number);

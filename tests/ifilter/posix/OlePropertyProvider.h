@@ -19,6 +19,7 @@ struct TestProperty {
     HRESULT readResult = S_OK;
     VARTYPE type = VT_LPWSTR;
     std::u16string text;
+    std::string bytes;  // VT_LPSTR
     std::int64_t number = 0;
     double real = 0;
 };
@@ -29,6 +30,9 @@ struct TestPropertySet {
     // False for a set that Open finds but the set enumeration does not list.
     bool enumerated = true;
     HRESULT openResult = S_OK;
+    // What ReadMultiple answers for the code page (property 1, VT_I2) when
+    // not 0; like the system's sets, the enumeration does not list it.
+    int codePage = 0;
 };
 
 struct TestStorage {

@@ -37,3 +37,29 @@ TEST(AnsiCodePageStrict, OnlyTheAnsiCodePageAndNoFlags)
 }
 
 }  // namespace
+
+namespace {
+
+// The code pages read through the C library take MB_ERR_INVALID_CHARS only,
+// and have no characters in the user-defined areas, which Windows maps to
+// private use (the library shows both as U+FFFD).
+TEST(NamedCodePageStrict, OnlyFailingOnUnknownBytesAndNoUserDefinedArea)
+{
+    WCHAR units[2];
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(MultiByteToWideChar(932, 0, "a", 1, units, 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+    for (const auto& userDefined : {std::make_pair(936u, "\xA1\x40"), std::make_pair(949u, "\xC9\xA1"),
+                                    std::make_pair(950u, "\x81\x40")}) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(
+            MultiByteToWideChar(userDefined.first, MB_ERR_INVALID_CHARS, userDefined.second, 2, units, 2), 0)
+            << userDefined.first;
+        EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION) << userDefined.first;
+    }
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "\x93\xFA\x96\x7B", 4, units, 1), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+}  // namespace

@@ -59,6 +59,11 @@ std::string encodedValue(const StoredProperty& p)
             out.append({static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)});
         out.append(2, '\0');
         break;
+    case VT_LPSTR:
+        append32(out, static_cast<std::uint32_t>(p.bytes.size() + 1));
+        out += p.bytes;
+        out += '\0';
+        break;
     case VT_FILETIME: append64(out, static_cast<std::uint64_t>(p.number)); break;
     case VT_R8: {
         std::uint64_t bits;
@@ -158,13 +163,14 @@ HRESULT CompoundDocument::addSet(const FMTID& set, const std::vector<StoredPrope
     return result;
 }
 
-HRESULT CompoundDocument::addEncodedSet(const FMTID& set, const std::vector<StoredProperty>& properties)
+HRESULT CompoundDocument::addEncodedSet(const FMTID& set, const std::vector<StoredProperty>& properties,
+                                        std::uint16_t codePage)
 {
     // The code page first, then the properties; offsets count from the
     // section's start, after its size, count and offset table.
-    StoredProperty codePage = integerProperty(PID_CODEPAGE, 1200);
-    codePage.type = VT_I2;
-    std::vector<const StoredProperty*> all{&codePage};
+    StoredProperty codePageProperty = integerProperty(PID_CODEPAGE, codePage);
+    codePageProperty.type = VT_I2;
+    std::vector<const StoredProperty*> all{&codePageProperty};
     for (const StoredProperty& p : properties) all.push_back(&p);
     std::string table;
     std::string values;

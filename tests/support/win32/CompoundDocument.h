@@ -38,10 +38,12 @@ public:
 
     // A property set; ansi: 8-bit texts in the ANSI code page, else Unicode.
     HRESULT addSet(const FMTID& set, const std::vector<StoredProperty>& properties, bool ansi = false);
-    // The same set written byte by byte in the serialized format, Unicode,
-    // without names: Wine's property storage writes no VT_R8 (nor VT_R4,
-    // VT_DATE, VT_BOOL), though it reads them.
-    HRESULT addEncodedSet(const FMTID& set, const std::vector<StoredProperty>& properties);
+    // The same set written byte by byte in the serialized format, without
+    // names, in the code page given (8-bit texts are written as their bytes
+    // stand): Wine's property storage writes no VT_R8 (nor VT_R4, VT_DATE,
+    // VT_BOOL), though it reads them, nor a code page of our choice.
+    HRESULT addEncodedSet(const FMTID& set, const std::vector<StoredProperty>& properties,
+                          std::uint16_t codePage = 1200);
     HRESULT addStream(const wchar_t* name, const std::string& bytes);
     // A stream named as the set's would be, whose bytes are no property
     // set: the set is listed but cannot be opened.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CodePageNames.h"
 #include "support/win32/CompoundDocument.h"
 #include "support/win32/FolderTree.h"
 #include "text/DWideString.h"
@@ -101,6 +102,17 @@ std::string writeNames(const std::string& path, bool ansi)
 const char namesUtf8[] =
     " Title: \tCaf\xc3\xa9 M\xc3\xbcller\t\r\nAuthor: \tRen\xc3\xa9\x65 Gro\xc3\x9f\t\r\n \r\n"
     "Body of the document.";
+
+std::string writeCodePageNames(const std::string& path, const CodePageNames& names)
+{
+    CompoundDocument document(wide(path));
+    document.addEncodedSet(FMTID_SummaryInformation,
+                           {ansiProperty(PIDSI_TITLE, names.title), ansiProperty(PIDSI_AUTHOR, names.author)},
+                           names.codePage);
+    document.addStream(L"ChunkScript", bodyScript);
+    EXPECT_EQ(document.result(), S_OK);
+    return path;
+}
 
 std::string writeTitled(const std::string& path)
 {

@@ -40,6 +40,13 @@ void expectReportAndCustomFields(const std::string& output, std::int32_t code);
 std::string writeNames(const std::string& path, bool ansi);
 extern const char namesUtf8[];
 
+// The title and author of names (support/CodePageNames.h) in a summary set
+// of their code page. Wine reads such a set's 8-bit texts as they stand only
+// in a process whose ANSI code page is the set's (it converts them to the
+// ANSI code page), so tests of these documents run in such a locale.
+struct CodePageNames;
+std::string writeCodePageNames(const std::string& path, const CodePageNames& names);
+
 // A title ("Found") alone; written through the "\\?\" form, so the full
 // path may be longer than 260 characters.
 std::string writeTitled(const std::string& path);
