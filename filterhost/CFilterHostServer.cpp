@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ifilter/FilterClassLoad.h"
+#include "ifilter/FilterLoad.h"
 #include "ifilter/QueryLibrary.h"
 #include "platform/FaultGuard.h"
 
@@ -153,29 +153,14 @@ bool CFilterHostServer::serveLoad()
 
     const LoadIFilterFunction loadIFilter = loadIFilterFunction();
     const LPCWSTR pathText = path.data();
-    void* loaded = nullptr;
+    IFilter* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
-    auto load = [&] {
-        if (loadIFilter != nullptr) loadResult = loadIFilter(pathText, nullptr, &loaded);
-    };
-    m_calls.end = DApartmentThread::CallEnd::returned;
+    // LoadIFilter, or the registry's class where it cannot make the filter,
+    // as the library does in process; a fault in either ends the host.
+    auto load = [&] { loadFilter(loadIFilter, pathText, true, m_calls, loadResult, loaded); };
     callFilter(Call::load, load);
-    if (FAILED(loadResult)) {
-        // What LoadIFilter cannot make (a class for single-threaded
-        // apartments only, a filter that loads from streams only), the
-        // host makes itself, as the library does in process.
-        IFilter* made = nullptr;
-        HRESULT classResult = E_FAIL;
-        bool found = false;
-        auto loadClass = [&] { found = loadFilterClass(pathText, m_calls, classResult, made); };
-        callFilter(Call::load, loadClass);
-        if (found) {
-            loadResult = classResult;
-            loaded = made;
-        }
-    }
     // A failed load leaves nothing of ours to release.
-    IFilter* const filter = SUCCEEDED(loadResult) ? static_cast<IFilter*>(loaded) : nullptr;
+    IFilter* const filter = SUCCEEDED(loadResult) ? loaded : nullptr;
     m_writer.begin(Kind::loaded);
     m_writer.putI32(loadResult);
     m_writer.putU32(filter != nullptr ? 1 : 0);

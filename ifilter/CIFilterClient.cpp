@@ -7,7 +7,7 @@
 #include "diag/Logging.h"
 #include "diag/ResultCodes.h"
 #include "ifilter/AbandonedFilters.h"
-#include "ifilter/FilterClassLoad.h"
+#include "ifilter/FilterLoad.h"
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
@@ -174,19 +174,16 @@ bool CIFilterClient::open(const char* fileName)
     m_filterFlags = 0;
     DWideString widePath(fileName);
     m_fileName.assign(fileName);
-    m_calls.end = DApartmentThread::CallEnd::returned;
     logText("LoadIFilter", m_fileName.text());
-    // In a filter host when filters are isolated; the loop is the same.
+    // In a filter host when filters are isolated, which makes the classes
+    // itself; the loop is the same.
     const bool isolated = filtersIsolated();
     const LoadIFilterFunction loadIFilter = isolated ? &loadIFilterInHost : loadIFilterFunction();
     const LPCWSTR path = widePath.text();
-    void* loaded = nullptr;
+    IFilter* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
-    auto load = [&] { loadResult = loadIFilter(path, nullptr, &loaded); };
-    GuardedFault fault;
-    // A host makes the class itself when its LoadIFilter fails.
-    if ((loadIFilter == nullptr || runGuarded(load, fault)) &&
-        (SUCCEEDED(loadResult) || isolated || loadClassInstead(path, loadResult, loaded))) {
+    loadFilter(loadIFilter, path, !isolated, m_calls, loadResult, loaded);
+    if (m_calls.end == DApartmentThread::CallEnd::returned) {
         m_loadResult = loadResult;
         logHResult(m_loadResult, "LoadIFilter returned ", nullptr);
     } else {
@@ -196,10 +193,10 @@ bool CIFilterClient::open(const char* fileName)
             noteTimeout("LoadIFilter");
         } else {
             logLine("LoadIFilter crashed");
-            noteCrash("LoadIFilter",
-                      m_calls.end == DApartmentThread::CallEnd::faulted ? m_calls.fault.name : fault.name);
+            noteCrash("LoadIFilter", m_calls.fault.name);
         }
-        // Whatever the load left behind is not ours to trust.
+        // Kept: what a call that never returned may still write into.
+        abandonFilter(loaded);
         loaded = nullptr;
     }
     if (FAILED(m_loadResult)) {
@@ -208,7 +205,7 @@ bool CIFilterClient::open(const char* fileName)
                           "LoadIFilter", m_loadResult, "Open");
         return false;
     }
-    m_filter = static_cast<IFilter*>(loaded);
+    m_filter = loaded;
     if (m_filter == nullptr) {
         // A success without a filter is no usable filter.
         m_loadResult = E_FAIL;
@@ -228,31 +225,6 @@ bool CIFilterClient::open(const char* fileName)
         logHResult(result, "IFilter::Init", nullptr);
         noteOutcomeResult(OutcomeStatus::failed, "Init", result, "IFilter::Init");
         return false;
-    }
-    return true;
-}
-
-bool CIFilterClient::loadClassInstead(LPCWSTR path, HRESULT& result, void*& loaded)
-{
-    // LoadIFilter cannot make a filter that only a single-threaded
-    // apartment may call, nor one that loads from a stream only.
-    HRESULT classResult = E_FAIL;
-    IFilter* made = nullptr;
-    bool found = false;
-    auto loadClass = [&] { found = loadFilterClass(path, m_calls, classResult, made); };
-    GuardedFault fault;
-    if (!runGuarded(loadClass, fault)) {
-        m_calls.end = DApartmentThread::CallEnd::faulted;
-        m_calls.fault = fault;
-        return false;
-    }
-    if (m_calls.end != DApartmentThread::CallEnd::returned) {
-        abandonFilter(made);
-        return false;
-    }
-    if (found) {
-        result = classResult;
-        loaded = made;
     }
     return true;
 }

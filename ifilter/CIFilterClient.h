@@ -73,9 +73,6 @@ private:
     // the result is false.
     template <typename Call>
     bool guardedFilterCall(const char* callName, Call& call);
-    // After LoadIFilter failed: the class the registry names for the file,
-    // made by the client; false after a fault or a timeout (logged).
-    bool loadClassInstead(LPCWSTR path, HRESULT& result, void*& loaded);
     void readChunkText();
     void deliverText(const WCHAR* units, int count);
     void readChunkValue();
