@@ -18,6 +18,7 @@ CFilterConverter::CFilterConverter(const InputStreamRecord* input)
     : CConverterBase(input), m_path(pathCapacity)
 {
     m_client.setFormatter(&formatter());
+    m_client.watchOutput(&output());
     formatter().leaveStringMode();
 
     std::memset(&m_input, 0, sizeof m_input);

@@ -143,11 +143,14 @@ bool CFilterHostServer::serveLoad()
 {
     if (m_filter != nullptr) return false;
     CHostMessageReader reader(m_request.data(), m_request.size());
-    std::uint32_t initFlags = 0, count = 0;
+    std::uint32_t initFlags = 0, msLeft = 0, count = 0;
     const unsigned char* units = nullptr;
-    if (!reader.getU32(initFlags) || !reader.getUnitsInPlace(units, host_protocol::maxPayloadBytes, count) ||
-        !reader.atEnd())
+    if (!reader.getU32(initFlags) || !reader.getU32(msLeft) ||
+        !reader.getUnitsInPlace(units, host_protocol::maxPayloadBytes, count) || !reader.atEnd())
         return false;
+    // From when the load arrived, on the library's clock: never before its
+    // own deadline.
+    m_deadline.set(msLeft != 0 ? GetTickCount64() + msLeft : DDeadline::none);
     std::vector<WCHAR> path(count + 1, 0);
     if (count > 0) std::memcpy(path.data(), units, count * sizeof(WCHAR));
 
@@ -181,6 +184,14 @@ bool CFilterHostServer::serveLoad()
     return FAILED(initResult) || serveChunks();
 }
 
+bool CFilterHostServer::pastDeadline(Call call)
+{
+    if (!m_deadline.passed()) return false;
+    m_writer.begin(Kind::stopped);
+    m_writer.putU32(static_cast<std::uint32_t>(call));
+    return true;
+}
+
 bool CFilterHostServer::serveChunks()
 {
     if (m_filter == nullptr) return false;
@@ -189,6 +200,7 @@ bool CFilterHostServer::serveChunks()
     // What the chunk loop asks after a successful chunk is known: read it
     // ahead, up to the next chunk, until a chunk call fails.
     for (;;) {
+        if (pastDeadline(Call::getChunk)) return send();
         HRESULT result = E_FAIL;
         // The record (a name in it) is read inside the guard: it points into the filter.
         auto getChunk = [&] {
@@ -204,19 +216,25 @@ bool CFilterHostServer::serveChunks()
         if (FAILED(result)) return true;
         std::uint32_t flags = 0;
         std::memcpy(&flags, &chunk->flags, sizeof flags);
+        // A text or value stopped at the deadline ends the read-ahead too.
+        bool stopped = false;
         if (flags & CHUNK_TEXT) {
-            if (!serveText()) return false;
+            if (!serveText(stopped)) return false;
         } else if (flags & CHUNK_VALUE) {
-            if (!serveValue()) return false;
+            if (!serveValue(stopped)) return false;
         }
+        if (stopped) return true;
     }
 }
 
-bool CFilterHostServer::serveText()
+bool CFilterHostServer::serveText(bool& stopped)
 {
     IFilter* const filter = m_filter;
     WCHAR* const text = m_text;
+    std::uint32_t emptyPieces = 0;
     for (;;) {
+        stopped = pastDeadline(Call::getText);
+        if (stopped) return send();
         std::memset(m_text, 0, sizeof m_text);
         ULONG count = host_protocol::textPieceUnits;
         HRESULT result = E_FAIL;
@@ -228,11 +246,16 @@ bool CFilterHostServer::serveText()
         m_writer.putUnits(text, FAILED(result) ? 0 : unitsToSend(text, count));
         if (!send()) return false;
         if (FAILED(result)) return true;
+        // Pieces that never come: the chunk loop gives the text up there.
+        emptyPieces = count == 0 ? emptyPieces + 1 : 0;
+        if (emptyPieces == host_protocol::emptyTextPieces) return true;
     }
 }
 
-bool CFilterHostServer::serveValue()
+bool CFilterHostServer::serveValue(bool& stopped)
 {
+    stopped = pastDeadline(Call::getValue);
+    if (stopped) return send();
     IFilter* const filter = m_filter;
     PROPVARIANT* value = nullptr;
     HRESULT result = E_FAIL;

@@ -13,6 +13,7 @@
 #include "filterhost/CFrameOutbox.h"
 #include "filterhost/CIdleTimer.h"
 #include "ifilter/CApartmentFilter.h"
+#include "isolation/Deadline.h"
 #include "isolation/HostProtocol.h"
 #include "platform/HostChannel.h"
 #include "platform/Platform.h"
@@ -46,9 +47,13 @@ private:
     bool serveStart();
     bool serveLoad();
     bool serveChunks();
-    bool serveText();
-    bool serveValue();
+    // stopped: at the document's deadline (stopped sent).
+    bool serveText(bool& stopped);
+    bool serveValue(bool& stopped);
     bool serveRelease();
+    // Past the document's deadline: sends stopped for call (not made); the
+    // host reads no further ahead.
+    bool pastDeadline(host_protocol::Call call);
     // Runs body, a bare call into the filter, under the fault guard; after a
     // fault, or when the host has passed its memory limit, says so and ends.
     // The memory is measured after some calls only: the measure costs more
@@ -72,6 +77,8 @@ private:
     std::uint64_t m_peakMemory = 0;
     std::uint32_t m_callsUnmeasured = 0;
     bool m_started = false;
+    // The document's deadline, from its load.
+    DDeadline m_deadline;
     // The chunk loop's text buffer, with room past the units offered.
     WCHAR m_text[2 * host_protocol::textPieceUnits + 1];
 };

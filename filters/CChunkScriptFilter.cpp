@@ -36,6 +36,8 @@ const NamedResult namedResults[] = {
     {"FILTER_E_ACCESS", 0x80041703},
     {"FILTER_E_NO_TEXT", 0x80041705},
     {"FILTER_E_NO_VALUES", 0x80041706},
+    {"FILTER_E_EMBEDDING_UNAVAILABLE", 0x80041707},
+    {"FILTER_E_LINK_UNAVAILABLE", 0x80041708},
     {"FILTER_S_LAST_TEXT", 0x00041709},
     {"FILTER_E_PASSWORD", 0x8004170B},
     {"FILTER_E_UNKNOWNFORMAT", 0x8004170C},
@@ -297,6 +299,13 @@ public:
             }
             if (!parseLine(keyword, rest)) return FILTER_E_UNKNOWNFORMAT;
         }
+        // Endless chunks need one that answers GetChunk, or the call would never return.
+        if (m_filter.m_endlessFrom != CChunkScriptFilter::notEndless) {
+            bool answers = false;
+            for (std::size_t i = m_filter.m_endlessFrom; i < m_filter.m_chunks.size(); ++i)
+                answers = answers || m_filter.m_chunks[i].crash.kind == CrashKind::none;
+            if (!answers) return FILTER_E_UNKNOWNFORMAT;
+        }
         return m_loadResult;
     }
 
@@ -318,6 +327,11 @@ private:
         if (keyword == "init-result") return w.size() == 1 && parseResult(w[0], m_filter.m_initResult);
         if (keyword == "crash" || keyword == "hang" || keyword == "leak") return parseCrash(keyword, w);
         if (keyword == "chunk") return parseChunk(w);
+        if (keyword == "endless") {
+            if (!w.empty() || m_filter.m_endlessFrom != CChunkScriptFilter::notEndless) return false;
+            m_filter.m_endlessFrom = m_filter.m_chunks.size();
+            return true;
+        }
         if (keyword == "chunk-error") {
             CChunkScriptFilter::Chunk chunk;
             if (w.empty() || !parseResult(w[0], chunk.error) || chunk.error >= 0) return false;
@@ -532,6 +546,10 @@ private:
                     repeat = n;
                 } else if (key == "claim" && parseNumber(value, n) && n >= 1) {
                     piece.claimed = static_cast<ULONG>(n);
+                } else if (key == "pieces" && value == "endless") {
+                    piece.times = CChunkScriptFilter::Piece::endless;
+                } else if (key == "pieces" && parseNumber(value, n) && n >= 1 && n <= 100000000) {
+                    piece.times = static_cast<int>(n);
                 } else {
                     return false;
                 }
@@ -669,7 +687,10 @@ HRESULT CChunkScriptFilter::GetChunk(STAT_CHUNK* pStat)
     ++m_getChunkCalls;
     if (pStat == nullptr) return E_INVALIDARG;
     m_current = nullptr;
-    while (m_next < m_chunks.size()) {
+    for (;;) {
+        // The endless part starts over once its last entry has answered.
+        if (m_next == m_chunks.size() && m_endlessFrom != notEndless) m_next = m_endlessFrom;
+        if (m_next >= m_chunks.size()) break;
         Chunk& entry = m_chunks[m_next];
         if (entry.crash.kind != CrashKind::none) {
             ++m_next;
@@ -731,8 +752,12 @@ HRESULT CChunkScriptFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
         std::memcpy(awcBuffer, piece.units.data() + m_offset, count * sizeof(WCHAR));
         m_offset += count;
         if (m_offset >= piece.units.size()) {
-            ++m_piece;
             m_offset = 0;
+            // Handed out again, unless that was its last time.
+            if (piece.times != Piece::endless && ++m_pieceAnswered >= piece.times) {
+                ++m_piece;
+                m_pieceAnswered = 0;
+            }
         }
         *pcwcBuffer = piece.claimed != 0 ? piece.claimed : static_cast<ULONG>(count);
         return piece.result;

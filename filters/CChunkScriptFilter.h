@@ -38,9 +38,11 @@ public:
     ULONG initFlagsSeen() const { return m_initFlagsSeen; }
 
     struct Piece {
+        static constexpr int endless = -1;
         std::u16string units;
         HRESULT result = S_OK;
         int repeat = 1;     // failing pieces: consecutive failing calls
+        int times = 1;      // the units handed out this many times over, or endless
         ULONG claimed = 0;  // the count reported instead of the real one; 0: real
         bool failing = false;
         CrashDirective crash;  // a GetText call that faults instead
@@ -88,6 +90,9 @@ private:
     ULONG m_initFlags = 0;
     HRESULT m_initResult = S_OK;
     std::vector<Chunk> m_chunks;
+    // The entry GetChunk starts over from after the last ("endless"), or none.
+    static constexpr std::size_t notEndless = SIZE_MAX;
+    std::size_t m_endlessFrom = notEndless;
     // Where GetChunk stands: the entry and the calls it already answered.
     std::size_t m_next = 0;
     int m_answered = 0;

@@ -24,6 +24,9 @@
 namespace {
 
 static_assert(CIFilterClient::initFlags == 0x2B2, "IFilter::Init flags");
+static_assert(CIFilterClient::emptyPieceBudget == 64, "the line that gives up on a chunk's text says 64");
+static_assert(CIFilterClient::emptyPieceBudget == host_protocol::emptyTextPieces,
+              "a host reads ahead as the loop reads");
 
 // The storage property set, whose GUID the chunk dump labels.
 const GUID storagePropertySet = {
@@ -273,10 +276,15 @@ bool CIFilterClient::parse()
     DebugLogScope scope("CIFilterClient::parse");
     onBeginParse();
     if (m_filter == nullptr) return true;
+    m_bound = currentDocumentBound();
+    DDocumentBound* const bound = m_bound;
+    const CWriter* const output = m_output;
     if (m_filterFlags & IFILTER_FLAGS_OLE_PROPERTIES) GetOleProperties();
     int errors = 0;
-    // Until the end of the chunks, or a fault that abandoned the filter.
-    while (m_filter != nullptr) {
+    int unavailable = 0;
+    // Until the end of the chunks, a fault that abandoned the filter, or the
+    // document's bound.
+    while (m_filter != nullptr && !boundPassed(bound, output, "GetChunk")) {
         logLine("Calling GetChunk...");
         IFilter* const filter = m_filter;
         STAT_CHUNK* const chunk = m_chunk;
@@ -288,12 +296,20 @@ bool CIFilterClient::parse()
         if (FAILED(result)) {
             logHResult(result, "IFilter::GetChunk", nullptr);
             if (result == FILTER_E_END_OF_CHUNKS || result == E_FAIL) break;
+            if (result == FILTER_E_EMBEDDING_UNAVAILABLE || result == FILTER_E_LINK_UNAVAILABLE) {
+                if (++unavailable > unavailableBudget) {
+                    logLine("Giving up -- too many unavailable embeddings or links");
+                    break;
+                }
+                continue;
+            }
             if (++errors > chunkErrorBudget) {
                 logLine("Giving up -- too many errors");
                 break;
             }
             continue;
         }
+        unavailable = 0;
         switch (fieldValue(m_chunk->breakType)) {
         case CHUNK_EOW: onEndOfWord(); break;
         case CHUNK_EOS: onEndOfSentence(); break;
@@ -308,6 +324,7 @@ bool CIFilterClient::parse()
             readChunkValue();
         }
     }
+    m_bound = nullptr;
     return true;
 }
 
@@ -322,7 +339,10 @@ void CIFilterClient::readChunkText()
     WCHAR held = 0;
     // On the stack: a conversion of a whole piece never needs the heap.
     DInlineString<5 * (textUnitsOffered + 1) + 16> utf8;
-    for (;;) {
+    int emptyPieces = 0;
+    DDocumentBound* const bound = m_bound;
+    const CWriter* const output = m_output;
+    while (!boundPassed(bound, output, "GetText")) {
         // What the filter does not write of the units offered reads as NUL,
         // and so does the unit after them. Only the log reads further.
         // The units offered are 2 KiB, which the C library clears with
@@ -345,6 +365,7 @@ void CIFilterClient::readChunkText()
         }
         // A filter may claim more than it was offered; never read past that.
         if (count > textUnitsOffered) count = textUnitsOffered;
+        emptyPieces = count == 0 ? emptyPieces + 1 : 0;
         const WCHAR* text = buffer;
         int n = static_cast<int>(count);
         if (holding) {
@@ -372,6 +393,11 @@ void CIFilterClient::readChunkText()
         utf8.assignUtf16WithoutNul(text, n);
         onText(utf8.text(), static_cast<std::int32_t>(utf8.length()));
         if (isLogEnabled()) logDeliveredText(buffer, count);
+        // Pieces that never come: the chunk gives up, the document goes on.
+        if (emptyPieces == emptyPieceBudget) {
+            logLine("Giving up on the chunk's text -- no units in 64 pieces");
+            break;
+        }
     }
     if (holding) {
         // A lone high surrogate as its three-byte form, so that it is not lost.
@@ -384,6 +410,7 @@ void CIFilterClient::readChunkText()
 
 void CIFilterClient::readChunkValue()
 {
+    if (boundPassed(m_bound, m_output, "GetValue")) return;
     PROPVARIANT* value = nullptr;
     IFilter* const filter = m_filter;
     HRESULT result = E_FAIL;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "ifilter/CApartmentFilter.h"
+#include "io/CWriter.h"
+#include "isolation/DocumentBound.h"
 #include "platform/Platform.h"
 #include "text/DString.h"
 
@@ -39,8 +41,11 @@ public:
     {
         m_calls.releaseBound = bound;
     }
-    // Pulls every chunk out of the IFilter; always true.
+    // Pulls every chunk out of the IFilter, or those before the calling
+    // thread's document bound passes (isolation/DocumentBound.h); always true.
     bool parse();
+    // The sink whose size the document's output bound measures; none: 0 bytes.
+    void watchOutput(const CWriter* output) { m_output = output; }
     void releaseFilter();
     // Passes the file's OLE property sets to onProperty.
     void GetOleProperties();
@@ -61,6 +66,12 @@ public:
     static constexpr int textBufferUnits = 2049;
     // GetChunk failures tolerated in one document.
     static constexpr int chunkErrorBudget = 64;
+    // An embedding or link no filter reads is no failure: the next chunk
+    // follows. Only so many in a row, without a chunk between.
+    static constexpr int unavailableBudget = 100000;
+    // GetText answers in a row that succeed with no units, after which the
+    // chunk's text ends.
+    static constexpr int emptyPieceBudget = 64;
 
 protected:
     // Not virtual: a client is always destroyed as the concrete object that
@@ -73,6 +84,13 @@ private:
     // the result is false.
     template <typename Call>
     bool guardedFilterCall(const char* callName, Call& call);
+    // Whether the document's bound (null: none) has passed, before the call
+    // named, for output. Inline: it runs before every call, its arguments
+    // kept by the loops where the filter's calls cannot change them.
+    static bool boundPassed(DDocumentBound* bound, const CWriter* output, const char* call)
+    {
+        return bound != nullptr && bound->passed(output != nullptr ? output->total() : 0, call);
+    }
     void readChunkText();
     void deliverText(const WCHAR* units, int count);
     void readChunkValue();
@@ -86,6 +104,9 @@ private:
     DString m_fileName;
     // The ends of the calls into a filter on an apartment thread of its own.
     FilterCallReport m_calls;
+    const CWriter* m_output = nullptr;
+    // The document's, while parse runs.
+    DDocumentBound* m_bound = nullptr;
 };
 
 // The debug dump of a chunk record ("Null chunk" for none).

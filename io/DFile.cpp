@@ -79,15 +79,16 @@ void DFile::setModeFromFlags(std::int32_t flags)
 
 std::int32_t DFile::open(const char* name, std::int32_t flags)
 {
-    return openAs(name, flags, false);
+    return openAs(name, flags, false, false);
 }
 
-std::int32_t DFile::openAs(const char* name, std::int32_t flags, bool exclusive)
+std::int32_t DFile::openAs(const char* name, std::int32_t flags, bool exclusive, bool deleteOnClose)
 {
     if (isOpen()) letGo();
     m_name.assign(name);
     setModeFromFlags(flags);
     m_openFlags = flags;
+    m_deleteOnClose = deleteOnClose;
     m_desiredAccess =
         ((m_mode & MODE_READABLE) ? GENERIC_READ : 0) | ((m_mode & MODE_WRITABLE) ? GENERIC_WRITE : 0);
     m_shareMode = ((m_mode & MODE_SHARE_READ) ? FILE_SHARE_READ : 0) |
@@ -97,8 +98,15 @@ std::int32_t DFile::openAs(const char* name, std::int32_t flags, bool exclusive)
     DWORD disposition =
         create ? (truncate ? CREATE_ALWAYS : OPEN_ALWAYS) : (truncate ? TRUNCATE_EXISTING : OPEN_EXISTING);
     if (exclusive) disposition = CREATE_NEW;
-    m_handle = createFileLong(m_name.text(), m_desiredAccess, m_shareMode, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS;
+    // The system removes the file with its last handle, even when the
+    // process is killed; every other handle to it must allow that.
+    if (deleteOnClose) {
+        attributes |= FILE_FLAG_DELETE_ON_CLOSE;
+        m_shareMode |= FILE_SHARE_DELETE;
+    }
+    m_handle = createFileLong(m_name.text(), m_desiredAccess, m_shareMode, nullptr, disposition, attributes,
+                              nullptr);
     if (m_handle == INVALID_HANDLE_VALUE) {
         m_lastError = GetLastError();
         return -1;
@@ -136,13 +144,9 @@ void DFile::close()
 // The object is closed before an exception leaves, and the destructor never throws.
 void DFile::finishClose(bool mayThrow)
 {
-    const bool wasOpen = isOpen();
-    const bool closed = !wasOpen || letGo();
-    // Only a file this object held open is deleted, so that a name that
-    // failed to open (it belongs to someone else) is left alone.
-    if (wasOpen && m_deleteOnClose && (m_mode & MODE_WRITABLE) &&
-        std::strstr(m_name.text(), tempFilePrefix) != nullptr)
-        deleteFileLong(m_name.text());
+    // Nothing is deleted by name: by now the name may be another file's. A
+    // temporary file went with its handle.
+    const bool closed = !isOpen() || letGo();
     m_openFlags = 0;
     if (!closed && mayThrow && m_throwOnError) {
         DString256 text;

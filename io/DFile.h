@@ -68,6 +68,9 @@ public:
     // Size, times and last access from the handle.
     void getHandleInfo();
     // A new file of a unique name in the temporary folder, opened with 0x0A7.
+    // deleteOnClose: the system removes it when its handle closes, also when
+    // the process is killed (on Linux its name goes at once), so that it is
+    // read back only through this object's handle.
     std::int32_t createTempFile(const char* tag, bool deleteOnClose);
 
     bool throwOnError() const { return m_throwOnError; }
@@ -75,7 +78,6 @@ public:
     bool retryIo() const { return m_retryIo; }
     void setRetryIo(bool on) { m_retryIo = on; }
     bool deleteOnClose() const { return m_deleteOnClose; }
-    void setDeleteOnClose(bool on) { m_deleteOnClose = on; }
     HANDLE handle() const { return m_handle; }
     bool ownsHandle() const { return m_ownsHandle; }
     std::int32_t openFlags() const { return m_openFlags; }
@@ -88,8 +90,9 @@ public:
     const FILETIME& lastAccess() const { return m_lastAccess; }
 
 private:
-    // exclusive: the file must not exist yet (CREATE_NEW).
-    std::int32_t openAs(const char* name, std::int32_t flags, bool exclusive);
+    // exclusive: the file must not exist yet (CREATE_NEW); deleteOnClose:
+    // the system removes it with its last handle.
+    std::int32_t openAs(const char* name, std::int32_t flags, bool exclusive, bool deleteOnClose);
     void setModeFromFlags(std::int32_t flags);
     // Closes an owned handle and restores the access time; false when
     // CloseHandle failed.

@@ -39,10 +39,9 @@ std::int32_t DFile::createTempFile(const char* tag, bool deleteOnClose)
         DFilename path;
         makeTempPath(path, base.text());
         setExtension(path, tempFileExtension);
-        m_deleteOnClose = deleteOnClose;
         // Never over an existing file: whatever is at the name (a file, a
         // planted link) stays untouched and the next name is tried.
-        result = openAs(path.text(), tempOpenFlags, true);
+        result = openAs(path.text(), tempOpenFlags, true, deleteOnClose);
         if (result == 0 || (m_lastError != ERROR_FILE_EXISTS && m_lastError != ERROR_ALREADY_EXISTS))
             return result;
     }

@@ -8,8 +8,7 @@
 #include "text/DString.h"
 #include "text/DWideString.h"
 
-// In the name of every temporary file the library makes; a file is deleted at
-// close only when its name holds it.
+// In the name of every temporary file the library makes.
 inline constexpr char tempFilePrefix[] = "~~OstrelTemp";
 inline constexpr char tempFileExtension[] = ".tmp";
 

@@ -22,14 +22,14 @@ const char brokenChannel[] = "a channel index out of bounds";
 
 }  // namespace
 
-CFilterHost::CFilterHost(const FilterIsolationSettings& settings)
-    : m_settings(settings), m_waitMs(settings.timeoutMs)
+CFilterHost::CFilterHost(const FilterIsolationSettings& settings, IHostLinks& links)
+    : m_settings(settings), m_links(links), m_waitMs(settings.timeoutMs), m_process(links.makeLink())
 {
 }
 
 CFilterHost::~CFilterHost()
 {
-    m_process.end(0);
+    m_process->end(0);
     heapFree(m_buffer);
     heapFree(m_name);
 }
@@ -43,10 +43,28 @@ WCHAR* CFilterHost::nameBuffer()
     return m_name;
 }
 
+void CFilterHost::beginCall()
+{
+    m_waitMs = m_settings.timeoutMs;
+    m_deadlineSet = false;
+}
+
+std::uint32_t CFilterHost::timeLeft()
+{
+    const std::uint64_t now = m_links.nowMs();
+    if (!m_deadlineSet) {
+        m_deadline = now + m_waitMs;
+        m_deadlineSet = true;
+    }
+    return m_deadline > now ? static_cast<std::uint32_t>(m_deadline - now) : 0;
+}
+
 bool CFilterHost::launch(const char* program)
 {
+    m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
+    m_deadlineSet = false;
     std::string error;
-    if (!m_process.start(program, m_settings.systemLimitBytes(), error)) {
+    if (!m_process->start(program, m_settings.systemLimitBytes(), error)) {
         m_failed = true;
         m_failure.assign("could not be started: ");
         m_failure.append(error.c_str());
@@ -54,7 +72,7 @@ bool CFilterHost::launch(const char* program)
     }
     m_writer.begin(Kind::start);
     m_writer.putU32(host_protocol::version);
-    m_writer.putU64(m_process.channelToken());
+    m_writer.putU64(m_process->channelToken());
     m_writer.putU32(GetCurrentProcessId());
     m_writer.putU64(m_settings.memoryLimitBytes);
     m_writer.putU64(m_settings.systemLimitBytes());
@@ -66,9 +84,16 @@ bool CFilterHost::awaitReady()
 {
     host_protocol::CHostMessageReader reader(nullptr, 0);
     m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
-    const bool ready = receive(Kind::ready, reader);
-    m_waitMs = m_settings.timeoutMs;
-    if (!ready) return false;
+    m_deadlineSet = false;
+    if (!receive(Kind::ready, reader)) {
+        if (m_endedWithoutReport) {
+            // It never served: its end is no document's crash.
+            m_failureStatus = OutcomeStatus::failed;
+            m_failure.assign("could not be started: ");
+            m_failure.append(m_process->describeEnd().c_str());
+        }
+        return false;
+    }
     std::uint32_t version = 0, processId = 0;
     if (!reader.getU32(version) || !reader.getU32(processId) || !reader.atEnd()) {
         failProtocol("a ready frame that does not read");
@@ -92,7 +117,7 @@ void CFilterHost::fail(const char* what, const char* detail)
     m_failed = true;
     m_failure.assign(what);
     if (detail != nullptr) m_failure.append(detail);
-    m_process.end(0);
+    m_process->end(0);
 }
 
 void CFilterHost::failEnded()
@@ -101,9 +126,18 @@ void CFilterHost::failEnded()
     m_failed = true;
     m_endedWithoutReport = true;
     m_failureStatus = OutcomeStatus::crashed;
-    m_process.end(endGraceMs);
+    m_process->end(endGraceMs);
     m_failure.assign("ended: ");
-    m_failure.append(m_process.describeEnd().c_str());
+    m_failure.append(m_process->describeEnd().c_str());
+}
+
+void CFilterHost::failTimedOut()
+{
+    DString80 what;
+    what.appendUInt(m_waitMs);
+    what.append(" ms");
+    m_failureStatus = OutcomeStatus::timedOut;
+    fail("timed out after ", what.text());
 }
 
 void CFilterHost::failProtocol(const char* what)
@@ -114,8 +148,14 @@ void CFilterHost::failProtocol(const char* what)
 bool CFilterHost::send()
 {
     if (m_failed) return false;
-    switch (m_process.write(m_writer.frame(), m_writer.frameBytes())) {
+    const std::uint32_t left = timeLeft();
+    if (left == 0) {
+        failTimedOut();
+        return false;
+    }
+    switch (m_process->write(m_writer.frame(), m_writer.frameBytes(), left)) {
     case DHostProcess::WriteResult::written: return true;
+    case DHostProcess::WriteResult::timedOut: failTimedOut(); return false;
     case DHostProcess::WriteResult::ended: failEnded(); return false;
     case DHostProcess::WriteResult::broken: failProtocol(brokenChannel); return false;
     }
@@ -167,17 +207,16 @@ bool CFilterHost::receive(std::uint32_t& kind, const unsigned char*& payload, st
             }
         }
         makeRoom(wanted);
-        std::size_t received = 0;
-        switch (m_process.read(m_buffer + m_filled, m_capacity - m_filled, m_waitMs, received)) {
-        case DHostProcess::ReadResult::data: m_filled += received; break;
-        case DHostProcess::ReadResult::timedOut: {
-            DString80 what;
-            what.appendUInt(m_waitMs);
-            what.append(" ms");
-            m_failureStatus = OutcomeStatus::timedOut;
-            fail("timed out after ", what.text());
+        // Bytes that keep coming do not stretch the call: its deadline holds.
+        const std::uint32_t left = timeLeft();
+        if (left == 0) {
+            failTimedOut();
             return false;
         }
+        std::size_t received = 0;
+        switch (m_process->read(m_buffer + m_filled, m_capacity - m_filled, left, received)) {
+        case DHostProcess::ReadResult::data: m_filled += received; break;
+        case DHostProcess::ReadResult::timedOut: failTimedOut(); return false;
         case DHostProcess::ReadResult::ended: failEnded(); return false;
         case DHostProcess::ReadResult::broken: failProtocol(brokenChannel); return false;
         }
@@ -203,7 +242,10 @@ bool CFilterHost::takeReport(std::uint32_t kind, const unsigned char* payload, s
             failProtocol("a report that does not read");
             return false;
         }
-        what.append(name, count);
+        // A name as the guard gives it ("SIGSEGV"); the host's own bytes
+        // must not start lines of their own in the log.
+        for (std::uint32_t i = 0; i < count; ++i)
+            what.appendChar(name[i] >= 0x20 && name[i] < 0x7F ? name[i] : '?');
         m_faultName.assign(what.text());
     } else {
         std::uint64_t peak = 0;
@@ -225,7 +267,12 @@ bool CFilterHost::receive(Kind kind, host_protocol::CHostMessageReader& reader)
 {
     std::uint32_t got = 0, length = 0;
     const unsigned char* payload = nullptr;
-    if (!receive(got, payload, length)) return false;
+    return receive(got, payload, length) && accept(kind, got, payload, length, reader);
+}
+
+bool CFilterHost::accept(Kind kind, std::uint32_t got, const unsigned char* payload, std::uint32_t length,
+                         host_protocol::CHostMessageReader& reader)
+{
     if (got == static_cast<std::uint32_t>(kind)) {
         reader = host_protocol::CHostMessageReader(payload, length);
         return true;
@@ -242,10 +289,10 @@ bool CFilterHost::receive(Kind kind, host_protocol::CHostMessageReader& reader)
 void CFilterHost::logEndedWhileIdle()
 {
     if (!isLogEnabled()) return;
-    m_process.end(endGraceMs);
+    m_process->end(endGraceMs);
     DString256 line;
     line.append("Idle filter host had ended: ");
-    line.append(m_process.describeEnd().c_str());
+    line.append(m_process->describeEnd().c_str());
     logLine(line.text());
 }
 

@@ -1,44 +1,57 @@
 // One filter host seen from the library: its process, the frames it sends,
 // and what became of it. A host that crashed, timed out, broke the protocol
 // or passed its memory limit is ended at once and stays failed; the log line
-// that says so names the call it happened in.
+// that says so names the call it happened in. Each call into the host has
+// one deadline for its request and its whole answer, however the answer
+// arrives.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "diag/DocumentOutcome.h"
 #include "isolation/FilterIsolationSettings.h"
 #include "isolation/HostProtocol.h"
-#include "platform/HostProcess.h"
+#include "isolation/IHostLink.h"
 #include "text/DInlineString.h"
 
 class CFilterHost {
 public:
-    explicit CFilterHost(const FilterIsolationSettings& settings);
+    // A host on a link of links, whose clock its deadlines use.
+    CFilterHost(const FilterIsolationSettings& settings, IHostLinks& links);
     ~CFilterHost();
 
     CFilterHost(const CFilterHost&) = delete;
     CFilterHost& operator=(const CFilterHost&) = delete;
 
-    // Starts program and exchanges the start frames, within the call
-    // timeout or 10 s, whichever is longer; false when that fails, with the
-    // reason in failure().
+    // Starts program and exchanges the start frames, each step within the
+    // call timeout or 10 s, whichever is longer; false when that fails, with
+    // the reason in failure(). A host that ends before it is ready could
+    // not be started.
     bool start(const char* program) { return launch(program) && awaitReady(); }
     // start in two steps: the process and the start frame, then its answer.
     bool launch(const char* program);
     bool awaitReady();
 
+    // A call into the host begins: the sends and receives up to the next
+    // share one deadline, the call timeout from the first of them that
+    // waits for the host.
+    void beginCall();
+
     // The frame to send next.
     host_protocol::CHostMessageWriter& writer() { return m_writer; }
     // Sends the writer's frame; false when the host failed.
     bool send();
-    // The next frame, within the call timeout: its kind and payload, valid
-    // until the next receive. False when the host failed; a host's own
-    // report of a fault or of its memory limit is such a failure.
+    // The next frame, within the call's deadline: its kind and payload,
+    // valid until the next receive. False when the host failed; a host's
+    // own report of a fault or of its memory limit is such a failure.
     bool receive(std::uint32_t& kind, const unsigned char*& payload, std::uint32_t& length);
     // receive, expecting a frame of kind: a reader over its payload.
     bool receive(host_protocol::Kind kind, host_protocol::CHostMessageReader& payload);
+    // A frame received as got, expected as kind: a reader over its payload,
+    // or a failure of the protocol.
+    bool accept(host_protocol::Kind kind, std::uint32_t got, const unsigned char* payload,
+                std::uint32_t length, host_protocol::CHostMessageReader& reader);
     // Ends the host as failed, for a frame that did not read as its kind.
     void failProtocol(const char* what);
     // Ends the host as failed for another reason.
@@ -63,8 +76,9 @@ public:
     std::uint32_t documents() const { return m_documents; }
     void setPeakMemory(std::uint64_t bytes) { m_peakMemory = bytes; }
     std::uint64_t peakMemory() const { return m_peakMemory; }
-    std::chrono::steady_clock::time_point idleSince() const { return m_idleSince; }
-    void setIdleSince(std::chrono::steady_clock::time_point when) { m_idleSince = when; }
+    // On the links' clock.
+    std::uint64_t idleSince() const { return m_idleSince; }
+    void setIdleSince(std::uint64_t whenMs) { m_idleSince = whenMs; }
     // Room for a chunk's property name (maxNameUnits and a NUL), which the
     // chunk record handed out points to until the next chunk.
     WCHAR* nameBuffer();
@@ -77,13 +91,19 @@ private:
     // Ends the host and records why, once.
     void fail(const char* what, const char* detail);
     void failEnded();
+    void failTimedOut();
+    // Milliseconds to the call's deadline, which the first look sets.
+    std::uint32_t timeLeft();
     bool takeReport(std::uint32_t kind, const unsigned char* payload, std::uint32_t length);
     bool makeRoom(std::size_t bytes);
 
     const FilterIsolationSettings m_settings;
-    // How long a receive waits.
+    IHostLinks& m_links;
+    // How long the current call may take, and when it must end.
     std::uint32_t m_waitMs;
-    DHostProcess m_process;
+    bool m_deadlineSet = false;
+    std::uint64_t m_deadline = 0;
+    const std::unique_ptr<IHostLink> m_process;
     host_protocol::CHostMessageWriter m_writer;
     unsigned char* m_buffer = nullptr;
     WCHAR* m_name = nullptr;
@@ -99,5 +119,5 @@ private:
     DString80 m_faultName;
     std::uint32_t m_documents = 0;
     std::uint64_t m_peakMemory = 0;
-    std::chrono::steady_clock::time_point m_idleSince;
+    std::uint64_t m_idleSince = 0;
 };

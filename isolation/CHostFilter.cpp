@@ -4,6 +4,7 @@
 #include <new>
 
 #include "isolation/CFilterHost.h"
+#include "isolation/DocumentBound.h"
 #include "isolation/FilterHostPool.h"
 #include "isolation/HostProtocol.h"
 #include "text/DInlineString.h"
@@ -30,6 +31,8 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     const std::uint32_t length = unitCount(path);
     // Longer than any path a system opens: no filter handles it.
     if (length > (host_protocol::maxPayloadBytes - 16) / sizeof(WCHAR)) return E_FAIL;
+    // The host holds to the document's deadline in its own loops too.
+    const DDocumentBound* bound = currentDocumentBound();
     CFilterHost* host = nullptr;
     CHostMessageReader reader(nullptr, 0);
     for (;;) {
@@ -37,9 +40,11 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
         host = pool.take("LoadIFilter", reused);
         if (host == nullptr) return E_FAIL;
         host->countDocument();
+        host->beginCall();
         host_protocol::CHostMessageWriter& writer = host->writer();
         writer.begin(Kind::load);
         writer.putU32(initFlags);
+        writer.putU32(bound != nullptr ? bound->millisecondsLeft() : 0);
         writer.putUnits(path, length);
         if (host->send() && host->receive(Kind::loaded, reader)) break;
         // An idle host can end between the pool's look and the load (killed
@@ -55,7 +60,9 @@ HRESULT CHostFilter::load(FilterHostPool& pool, LPCWSTR path, ULONG initFlags, v
     }
     std::int32_t result = E_FAIL;
     std::uint32_t present = 0;
-    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 || !reader.atEnd()) {
+    // A filter comes only with a load that succeeded: nobody would release another.
+    if (!reader.getI32(result) || !reader.getU32(present) || present > 1 ||
+        (present == 1 && FAILED(result)) || !reader.atEnd()) {
         host->failProtocol("a loaded frame that does not read");
         host->logFailure("LoadIFilter");
         pool.giveBack(host);
@@ -84,7 +91,13 @@ CHostFilter::CHostFilter(FilterHostPool& pool, CFilterHost* host, ULONG initFlag
 
 CHostFilter::~CHostFilter()
 {
-    if (!m_broken && skipReadAhead("Release")) {
+    // A document stopped at its bound may leave its host reading ahead
+    // without end: the host is ended rather than drained.
+    const DDocumentBound* bound = currentDocumentBound();
+    if (bound != nullptr && bound->stopped()) m_stopped = true;
+    m_host->beginCall();
+    // The read-ahead skipped may end with the host's own stop.
+    if (!m_broken && !m_stopped && skipReadAhead("Release") && !m_stopped) {
         // The host released the filter after the loop's end by itself.
         if (!m_released) m_host->writer().begin(Kind::release);
         CHostMessageReader reader(nullptr, 0);
@@ -98,6 +111,7 @@ CHostFilter::~CHostFilter()
         }
         if (m_host->failed()) m_host->logFailure("Release");
     }
+    if (!m_broken && m_stopped) m_host->endFailed("was stopped with its document");
     m_pool.giveBack(m_host);
 }
 
@@ -110,11 +124,38 @@ HRESULT CHostFilter::fail(const char* call)
     return E_FAIL;
 }
 
-bool CHostFilter::take(Kind kind, const char* call, CHostMessageReader& reader)
+HRESULT CHostFilter::take(Kind kind, const char* call, CHostMessageReader& reader)
 {
-    if (m_host->receive(kind, reader)) return true;
-    fail(call);
-    return false;
+    std::uint32_t got = 0, length = 0;
+    const unsigned char* payload = nullptr;
+    if (!m_host->receive(got, payload, length)) return fail(call);
+    if (got == static_cast<std::uint32_t>(Kind::stopped))
+        return acceptStop(payload, length, call) ? E_ABORT : E_FAIL;
+    return m_host->accept(kind, got, payload, length, reader) ? S_OK : fail(call);
+}
+
+bool CHostFilter::acceptStop(const unsigned char* payload, std::uint32_t length, const char* call)
+{
+    CHostMessageReader stopped(payload, length);
+    std::uint32_t notMade = 0;
+    if (!stopped.getU32(notMade) || host_protocol::callName(notMade) == nullptr || !stopped.atEnd()) {
+        unreadable("stopped", call);
+        return false;
+    }
+    DDocumentBound* bound = currentDocumentBound();
+    if (bound == nullptr || !bound->deadlineReached()) {
+        m_host->failProtocol("a stopped frame before the document's deadline");
+        fail(call);
+        return false;
+    }
+    // The host reads no further; the chunk loop stops before its next call,
+    // however the ticks of the clock fell for each.
+    m_stopped = true;
+    bound->expire();
+    m_textOpen = false;
+    m_valuePending = false;
+    m_readingAhead = false;
+    return true;
 }
 
 HRESULT CHostFilter::unreadable(const char* frame, const char* call)
@@ -144,8 +185,19 @@ bool CHostFilter::skipReadAhead(const char* call)
             unreadable("read-ahead", call);
             return false;
         }
-        if (kind == static_cast<std::uint32_t>(Kind::text)) {
-            if (FAILED(result)) m_textOpen = false;
+        std::uint32_t claimed = 0;
+        if (kind == static_cast<std::uint32_t>(Kind::stopped)) {
+            if (!acceptStop(payload, size, call)) return false;
+        } else if (kind == static_cast<std::uint32_t>(Kind::text)) {
+            if (FAILED(result)) {
+                m_textOpen = false;
+            } else if (!reader.getU32(claimed)) {
+                unreadable("read-ahead", call);
+                return false;
+            } else if ((m_emptyPieces = claimed == 0 ? m_emptyPieces + 1 : 0) ==
+                       host_protocol::emptyTextPieces) {
+                m_textOpen = false;
+            }
         } else if (kind == static_cast<std::uint32_t>(Kind::value)) {
             m_valuePending = false;
         } else if (kind == static_cast<std::uint32_t>(Kind::chunk)) {
@@ -170,8 +222,9 @@ HRESULT CHostFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC*
     // The host ran the Init of the load; no other can be answered.
     if (m_initialised || grfFlags != m_initFlags || cAttributes != 0) return E_UNEXPECTED;
     m_initialised = true;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
-    if (!take(Kind::initialized, "Init", reader)) return E_FAIL;
+    if (!m_host->receive(Kind::initialized, reader)) return fail("Init");
     std::int32_t result = E_FAIL;
     std::uint32_t flags = 0;
     if (!reader.getI32(result) || !reader.getU32(flags) || !reader.atEnd())
@@ -184,15 +237,18 @@ HRESULT CHostFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC*
 HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
 {
     if (m_broken) return E_FAIL;
+    if (m_stopped) return E_ABORT;
     if (pStat == nullptr) return E_INVALIDARG;
     if (!m_initialised) return FILTER_E_ACCESS;
     // After the loop's end the host has released the filter: the end again.
     if (m_released) return m_chunksEnd;
+    m_host->beginCall();
     if (m_textOpen || m_valuePending) {
         // What the chunk before left unread; the host is on to this chunk.
         const bool ahead = m_readingAhead;
         m_readingAhead = false;
         if (!skipReadAhead("GetChunk")) return E_FAIL;
+        if (m_stopped) return E_ABORT;
         m_readingAhead = ahead;
     }
     if (!m_readingAhead) {
@@ -201,7 +257,8 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
         m_readingAhead = true;
     }
     CHostMessageReader reader(nullptr, 0);
-    if (!take(Kind::chunk, "GetChunk", reader)) return E_FAIL;
+    const HRESULT taken = take(Kind::chunk, "GetChunk", reader);
+    if (taken != S_OK) return taken;
     HRESULT result = E_FAIL;
     if (!host_protocol::getChunk(reader, result, *pStat, m_host->nameBuffer(),
                                  host_protocol::maxNameUnits + 1) ||
@@ -221,20 +278,24 @@ HRESULT CHostFilter::GetChunk(STAT_CHUNK* pStat)
     std::memcpy(&flags, &pStat->flags, sizeof flags);
     m_textOpen = (flags & CHUNK_TEXT) != 0;
     m_valuePending = !m_textOpen && (flags & CHUNK_VALUE) != 0;
+    m_emptyPieces = 0;
     return result;
 }
 
 HRESULT CHostFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
 {
     if (m_broken) return E_FAIL;
+    if (m_stopped) return E_ABORT;
     if (pcwcBuffer == nullptr || awcBuffer == nullptr) return E_INVALIDARG;
     if (!m_textOpen) {
         *pcwcBuffer = 0;
         return m_textEnd;
     }
     if (*pcwcBuffer != host_protocol::textPieceUnits) return E_INVALIDARG;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
-    if (!take(Kind::text, "GetText", reader)) return E_FAIL;
+    const HRESULT taken = take(Kind::text, "GetText", reader);
+    if (taken != S_OK) return taken;
     std::int32_t result = E_FAIL;
     std::uint32_t claimed = 0, count = 0;
     if (!reader.getI32(result) || !reader.getU32(claimed) ||
@@ -244,6 +305,10 @@ HRESULT CHostFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (FAILED(result)) {
         m_textOpen = false;
         m_textEnd = result;
+    } else if ((m_emptyPieces = claimed == 0 ? m_emptyPieces + 1 : 0) == host_protocol::emptyTextPieces) {
+        // The host gave the text up there and read on to the next chunk.
+        m_textOpen = false;
+        m_textEnd = FILTER_E_NO_MORE_TEXT;
     }
     return result;
 }
@@ -251,13 +316,16 @@ HRESULT CHostFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
 HRESULT CHostFilter::GetValue(PROPVARIANT** ppPropValue)
 {
     if (m_broken) return E_FAIL;
+    if (m_stopped) return E_ABORT;
     if (ppPropValue == nullptr) return E_INVALIDARG;
     *ppPropValue = nullptr;
     if (!m_valuePending) return m_valueEnd;
     m_valuePending = false;
     m_valueEnd = FILTER_E_NO_MORE_VALUES;
+    m_host->beginCall();
     CHostMessageReader reader(nullptr, 0);
-    if (!take(Kind::value, "GetValue", reader)) return E_FAIL;
+    const HRESULT taken = take(Kind::value, "GetValue", reader);
+    if (taken != S_OK) return taken;
     std::int32_t result = E_FAIL;
     PROPVARIANT* value = nullptr;
     if (!reader.getI32(result) || !host_protocol::getValue(reader, value))

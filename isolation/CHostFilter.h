@@ -7,7 +7,10 @@
 // values as the filter's own.
 // When the host fails, its failure is logged once, this call and every
 // later one answer E_FAIL, and the host is ended; the next document gets
-// another.
+// another. When the host stops at the document's deadline instead of
+// answering, this call and every later one answer E_ABORT. A host whose
+// document stopped at its bound (isolation/DocumentBound.h) may be reading
+// ahead without end: it is ended, never drained or given another document.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +45,17 @@ private:
 
     // Logs the host's failure in call, once; E_FAIL.
     HRESULT fail(const char* call);
-    // The host's frame of kind for call, in reader; false when the host
+    // The host's frame of kind for call, in reader: S_OK; E_ABORT when the
+    // host stopped at the document's deadline instead; E_FAIL when it
     // failed (logged).
-    bool take(host_protocol::Kind kind, const char* call, host_protocol::CHostMessageReader& reader);
+    HRESULT take(host_protocol::Kind kind, const char* call, host_protocol::CHostMessageReader& reader);
     // A frame of the host's that does not read (named as "a <frame> frame"):
     // the host has failed, in call; E_FAIL.
     HRESULT unreadable(const char* frame, const char* call);
+    // The host's stopped frame for call: true when it reads and the
+    // document's deadline has come (the host holds to it on the same
+    // clock); else the host has failed.
+    bool acceptStop(const unsigned char* payload, std::uint32_t length, const char* call);
     // Takes what the host read ahead for the chunk before and did not serve.
     bool skipReadAhead(const char* call);
 
@@ -56,6 +64,10 @@ private:
     const ULONG m_initFlags;
     bool m_initialised = false;
     bool m_broken = false;
+    // The host stopped at the document's deadline.
+    bool m_stopped = false;
+    // Successful text pieces in a row without units.
+    std::uint32_t m_emptyPieces = 0;
     // The host reads ahead: Init or a chunk call succeeded, none has failed since.
     bool m_readingAhead = false;
     // The chunk loop's end: the host released the filter after it.

@@ -1,10 +1,10 @@
 #include "isolation/FilterHostPool.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "diag/Logging.h"
 #include "isolation/CFilterHost.h"
+#include "isolation/CProcessHostLinks.h"
 #include "platform/HostProcess.h"
 #include "text/DInlineString.h"
 
@@ -20,7 +20,15 @@ std::uint32_t spareLead(const FilterIsolationSettings& settings)
 
 }  // namespace
 
-FilterHostPool::FilterHostPool(const FilterIsolationSettings& settings) : m_settings(settings) {}
+FilterHostPool::FilterHostPool(const FilterIsolationSettings& settings)
+    : FilterHostPool(settings, CProcessHostLinks::instance())
+{
+}
+
+FilterHostPool::FilterHostPool(const FilterIsolationSettings& settings, IHostLinks& links)
+    : m_links(links), m_settings(settings)
+{
+}
 
 FilterHostPool::~FilterHostPool()
 {
@@ -39,8 +47,8 @@ void FilterHostPool::endAll(CFilterHost* list)
 
 CFilterHost* FilterHostPool::takeExpired()
 {
-    const auto now = std::chrono::steady_clock::now();
-    const auto longest = std::chrono::milliseconds(m_settings.idleMs / 2);
+    const std::uint64_t now = m_links.nowMs();
+    const std::uint64_t longest = m_settings.idleMs / 2;
     CFilterHost* expired = nullptr;
     CFilterHost** link = &m_idle;
     while (*link != nullptr) {
@@ -65,7 +73,7 @@ CFilterHost* FilterHostPool::launch(const FilterIsolationSettings& settings, std
 {
     const std::string program =
         settings.hostProgram[0] != 0 ? std::string(settings.hostProgram) : filterHostBesideLibrary();
-    CFilterHost* host = new CFilterHost(settings);
+    CFilterHost* host = new CFilterHost(settings, m_links);
     host->generation = generation;
     host->launch(program.c_str());
     return host;
@@ -101,9 +109,23 @@ CFilterHost* FilterHostPool::take(const char* callName, bool& reused)
         reused = true;
         return idle;
     }
-    // A spare waited as an idle host does, once it was ready.
-    reused = spare != nullptr;
-    CFilterHost* host = spare != nullptr ? spare : launch(settings, generation);
+    if (spare != nullptr) {
+        // A spare waited as an idle host does, once it was ready.
+        if (spare->awaitReady()) {
+            reused = true;
+            return spare;
+        }
+        // Not the document's failure: a fresh host gets its chance.
+        DString256 line;
+        line.append("Spare filter host failed: ");
+        line.append(spare->failure());
+        logLine(line.text());
+        delete spare;
+        std::lock_guard<std::mutex> guard(m_lock);
+        settings = m_settings;
+        generation = m_generation;
+    }
+    CFilterHost* host = launch(settings, generation);
     if (!host->awaitReady()) {
         host->logFailure(callName);
         delete host;
@@ -127,7 +149,7 @@ void FilterHostPool::giveBack(CFilterHost* host)
         if (keep) {
             startSpare = m_settings.documentsPerHost - host->documents() == spareLead(m_settings) &&
                          m_spare == nullptr && !m_spareStarting;
-            host->setIdleSince(std::chrono::steady_clock::now());
+            host->setIdleSince(m_links.nowMs());
             host->nextIdle = m_idle;
             m_idle = host;
             host = nullptr;
@@ -143,7 +165,7 @@ void FilterHostPool::giveBack(CFilterHost* host)
     delete host;
     if (!startSpare) return;
     CFilterHost* spare = launch(settings, generation);
-    spare->setIdleSince(std::chrono::steady_clock::now());
+    spare->setIdleSince(m_links.nowMs());
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_spareStarting = false;

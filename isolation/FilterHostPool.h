@@ -7,6 +7,8 @@
 // end with the pool, when the library unloads. When a host is given back
 // with some documents left, a spare starts, so that the host after it is
 // ready when needed; there is one spare at most, taken when no host idles.
+// A spare that failed to start is replaced once by a fresh host before the
+// document fails.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,14 @@
 #include "isolation/FilterIsolationSettings.h"
 
 class CFilterHost;
+class IHostLinks;
 
 class FilterHostPool {
 public:
+    // Hosts of links (real processes unless a test gives its own), timed on
+    // its clock.
     explicit FilterHostPool(const FilterIsolationSettings& settings);
+    FilterHostPool(const FilterIsolationSettings& settings, IHostLinks& links);
     ~FilterHostPool();
 
     FilterHostPool(const FilterHostPool&) = delete;
@@ -44,6 +50,7 @@ private:
     // A new host of the current settings, not yet known to have started.
     CFilterHost* launch(const FilterIsolationSettings& settings, std::uint32_t generation);
 
+    IHostLinks& m_links;
     std::mutex m_lock;
     FilterIsolationSettings m_settings;
     // Counts reconfigurations: hosts of earlier settings are not kept.

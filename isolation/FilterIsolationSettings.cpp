@@ -19,6 +19,27 @@ std::uint64_t numberSetting(const char* name, std::uint64_t fallback, std::uint6
     return number;
 }
 
+// A bound of the document's own: a whole number, 0 included, at most
+// largest (a larger one is taken as largest); anything else keeps fallback
+// and sets ignored. Unset or empty: fallback.
+std::uint64_t boundSetting(const char* name, std::uint64_t fallback, std::uint64_t largest, bool& ignored)
+{
+    DString256 value;
+    const char* text = value.getEnv(name);
+    ignored = false;
+    if (text == nullptr || text[0] == 0) return fallback;
+    std::uint64_t number = 0;
+    for (const char* c = text; *c != 0; ++c) {
+        if (*c < '0' || *c > '9') {
+            ignored = true;
+            return fallback;
+        }
+        const std::uint64_t digit = static_cast<std::uint64_t>(*c - '0');
+        number = number > (largest - digit) / 10 ? largest : number * 10 + digit;
+    }
+    return number;
+}
+
 // "/..." or "C:\..." and "\\server\...": a path that names its folder.
 bool isFullPath(const char* path)
 {
@@ -44,6 +65,11 @@ FilterIsolationSettings FilterIsolationSettings::fromEnvironment()
         << 20;
     settings.idleMs =
         static_cast<std::uint32_t>(numberSetting("OSV_FILTER_HOST_IDLE_MS", settings.idleMs, 0x7FFFFFFF));
+    settings.documentTimeoutMs = static_cast<std::uint32_t>(boundSetting(
+        "OSV_DOCUMENT_TIMEOUT_MS", settings.documentTimeoutMs, 0x7FFFFFFF, settings.documentTimeoutIgnored));
+    // Bytes of output fit a signed 64-bit count.
+    settings.documentMaxOutputMb = boundSetting("OSV_DOCUMENT_MAX_OUTPUT_MB", settings.documentMaxOutputMb,
+                                                (std::uint64_t(1) << 42), settings.documentMaxOutputIgnored);
     // Only a full path: the host is never searched for.
     DString256 program;
     const char* path = program.getEnv("OSV_TEST_FILTER_HOST");

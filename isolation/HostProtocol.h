@@ -16,7 +16,10 @@
 // getChunk, which reads ahead again, or release, answered by released. A
 // host that faults in a call sends fault instead of that call's answer,
 // one that passes its memory limit sends overLimit instead; either then
-// ends.
+// ends. The chunk loop's own bounds hold in the read-ahead too: a chunk's
+// text ends after emptyTextPieces answers in a row without units, and past
+// the document's deadline (given with the load) the host sends stopped in
+// place of the next answer and reads no further; the library then ends it.
 #pragma once
 
 #include <cstddef>
@@ -32,11 +35,14 @@ constexpr std::size_t headerBytes = 8;
 constexpr std::uint32_t maxPayloadBytes = 16u << 20;
 // Units of a text piece: what the chunk loop offers each GetText call.
 constexpr std::uint32_t textPieceUnits = 1024;
+// Successful GetText answers without units after which a chunk's text ends,
+// as the chunk loop gives it up.
+constexpr std::uint32_t emptyTextPieces = 64;
 
 enum class Kind : std::uint32_t {
     // library to host
     start = 1,     // version, channel token, parent process id, memory limit, idle ms
-    load = 2,      // Init flags, path units
+    load = 2,      // Init flags, milliseconds left of the document (0: no bound), path units
     getChunk = 3,  // empty
     release = 4,   // empty
     // host to library
@@ -49,6 +55,7 @@ enum class Kind : std::uint32_t {
     fault = 107,        // call, fault name
     overLimit = 108,    // call, peak memory in bytes
     initialized = 109,  // Init result, filter flags
+    stopped = 110,      // call not made: the document's deadline passed
 };
 
 // The filter calls a fault or a limit names.

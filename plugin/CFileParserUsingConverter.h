@@ -10,6 +10,8 @@
 #include "diag/Logging.h"
 #include "engine/HostRecords.h"
 #include "io/CReader.h"
+#include "isolation/DocumentBound.h"
+#include "isolation/FilterIsolation.h"
 #include "plugin/CFileParserBase.h"
 
 namespace FileParsers {
@@ -36,6 +38,9 @@ public:
         m_isOpen = false;
         m_outcome.reset();
         DocumentOutcomeScope scope(&m_outcome);
+        // The whole conversion, the filter's load included, is bounded.
+        startDocumentBound(m_bound);
+        DocumentBoundScope boundScope(&m_bound);
         // Without an input record and its file name there is no document.
         if (request == nullptr || request->input == nullptr || request->input->fileName == nullptr) {
             m_outcome.note(OutcomeStatus::failed, nullptr, S_OK, nullptr,
@@ -137,6 +142,7 @@ private:
     bool m_isOpen = false;
     CReader* m_reader = nullptr;
     DDocumentOutcome m_outcome;
+    DDocumentBound m_bound;
 };
 
 }  // namespace FileParsers

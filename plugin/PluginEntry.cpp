@@ -5,6 +5,7 @@
 #include "diag/BuildDate.h"
 #include "diag/DocumentOutcome.h"
 #include "diag/Logging.h"
+#include "isolation/DocumentBound.h"
 #include "platform/FaultGuard.h"
 #include "plugin/CFileParserBase.h"
 #include "plugin/FilterFileParser.h"
@@ -44,6 +45,8 @@ void* makeViewer(const ViewerRequest* request)
     void* handle = nullptr;
     DDocumentOutcome outcome;
     DocumentOutcomeScope scope(&outcome);
+    // Ends with makeViewer: a fault skips the ends of the bound's scope inside.
+    DocumentBoundScope noBound(nullptr);
     auto open = [&] {
         if (!isQueryDllAvailable()) {
             static const char unsupported[] = "Unsupported platform, returning (query.dll not found)";

@@ -167,6 +167,16 @@ HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURIT
         return INVALID_HANDLE_VALUE;
     }
     if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    // Only the name of the file just opened: another file put there since
+    // stays. A name that cannot go would outlive the process: no handle then.
+    struct stat named;
+    if ((flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == file.st_dev && named.st_ino == file.st_ino && unlink(path.c_str()) != 0) {
+        const DWORD error = posix_files::errorFromErrno(errno, path);
+        CloseHandle(handle);
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
     const bool keptExisting =
         existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
     SetLastError(keptExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

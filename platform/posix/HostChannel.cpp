@@ -97,7 +97,7 @@ bool DHostChannel::read(void* buffer, std::size_t count)
 
 bool DHostChannel::write(const void* bytes, std::size_t count)
 {
-    return m_state != nullptr && m_state->channel.write(bytes, count) == DRingChannel::Result::done;
+    return m_state != nullptr && m_state->channel.write(bytes, count, -1) == DRingChannel::Result::done;
 }
 
 bool endWithParent(std::uint32_t parentId)

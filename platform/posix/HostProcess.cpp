@@ -1,13 +1,16 @@
 // Filter hosts on Linux: posix_spawn with a channel of shared rings and a
 // socket pair (RingChannel.h), the host's end of the socket as descriptor 3
-// and the rings' memory as 4, nothing else inherited but standard error.
+// and the rings' memory as 4, nothing else inherited but standard error;
+// each host leads a process group of its own and is held by a pidfd.
 #include "platform/HostProcess.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +28,14 @@ extern char** environ;
 
 struct DHostProcessState {
     pid_t pid = -1;
+    // The host itself, whatever becomes of its pid; -1 where the kernel
+    // has no pidfds, and the pid is all there is.
+    int pidfd = -1;
     DRingChannel channel;
     bool reaped = false;
     bool statusKnown = false;
+    // How it ended: an exit code, or the signal that ended it.
+    bool signalled = false;
     int status = 0;
 };
 
@@ -50,21 +58,89 @@ const NamedSignal signalNames[] = {
     {SIGXFSZ, "SIGXFSZ"}, {SIGSYS, "SIGSYS"},
 };
 
+// waitid's name for a pidfd (the C library's headers may lack it).
+constexpr idtype_t byPidfd = static_cast<idtype_t>(3);
+
+// The kernel's calls themselves: -1 with ENOSYS where it has none.
+int openPidfd(pid_t pid)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+void signalPidfd(int pidfd, int signal)
+{
+    syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+}
+
+int waitForHost(DHostProcessState& state, siginfo_t& info, int options)
+{
+    std::memset(&info, 0, sizeof info);
+    int result;
+    do {
+        result = state.pidfd >= 0 ? waitid(byPidfd, static_cast<id_t>(state.pidfd), &info, options)
+                                  : waitid(P_PID, static_cast<id_t>(state.pid), &info, options);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
 // True once it has ended and been reaped.
 bool reap(DHostProcessState& state, bool wait)
 {
     if (state.reaped) return true;
-    int status = 0;
-    pid_t got;
-    do {
-        got = waitpid(state.pid, &status, wait ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) return false;
+    siginfo_t info;
+    const int result = waitForHost(state, info, WEXITED | (wait ? 0 : WNOHANG));
+    if (result == 0 && info.si_pid == 0) return false;
     state.reaped = true;
     // ECHILD: someone else reaped it (an engine that ignores SIGCHLD).
-    state.statusKnown = got == state.pid;
-    state.status = status;
+    state.statusKnown = result == 0;
+    state.signalled = info.si_code != CLD_EXITED;
+    state.status = info.si_status;
     return true;
+}
+
+// Whether the host is still this process's to reap, running or ended: until
+// then its pid, and the id of the group it leads, are not anyone else's.
+bool unreaped(DHostProcessState& state)
+{
+    if (state.reaped) return false;
+    siginfo_t info;
+    return waitForHost(state, info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// Waits up to graceMs for the host to end, leaving it unreaped.
+void awaitEnd(DHostProcessState& state, std::uint32_t graceMs)
+{
+    if (state.pidfd >= 0) {
+        // Readable once the process has ended.
+        pollfd ending = {state.pidfd, POLLIN, 0};
+        while (poll(&ending, 1, static_cast<int>(graceMs)) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        siginfo_t info;
+        if (waitForHost(state, info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        usleep(static_cast<useconds_t>(pause.count()));
+        if (pause < std::chrono::milliseconds(5)) pause *= 2;
+    }
+}
+
+// SIGKILL for the host and the processes it started, before it is reaped.
+void killHost(DHostProcessState& state)
+{
+    if (!unreaped(state)) return;
+    // The group holds what the filter started, unless a child called
+    // setsid and left it: the host's sandbox bans new processes, which is
+    // what stops those.
+    kill(-state.pid, SIGKILL);
+    if (state.pidfd >= 0) {
+        signalPidfd(state.pidfd, SIGKILL);
+    } else {
+        kill(state.pid, SIGKILL);
+    }
 }
 
 }  // namespace
@@ -127,7 +203,11 @@ bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
     sigdelset(&signals, SIGKILL);
     sigdelset(&signals, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own: a terminal's Ctrl-C goes to the engine's group
+    // alone, and the host's group can be ended as a whole.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::string channelArgument =
         "--channel=" + std::to_string(hostSocketDescriptor) + "," + std::to_string(hostMemoryDescriptor);
     char* const arguments[] = {const_cast<char*>(program), &channelArgument[0], nullptr};
@@ -144,6 +224,15 @@ bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
     }
     m_state = state;
     m_state->pid = pid;
+    // Unreaped, the child keeps its pid; an old kernel has no pidfds, or
+    // cannot wait on them (5.3).
+    m_state->pidfd = openPidfd(pid);
+    siginfo_t info;
+    if (m_state->pidfd >= 0 && waitForHost(*m_state, info, WEXITED | WNOHANG | WNOWAIT) != 0 &&
+        errno == EINVAL) {
+        close(m_state->pidfd);
+        m_state->pidfd = -1;
+    }
     return true;
 }
 
@@ -152,11 +241,12 @@ std::uint64_t DHostProcess::channelToken() const
     return 0;
 }
 
-DHostProcess::WriteResult DHostProcess::write(const void* bytes, std::size_t count)
+DHostProcess::WriteResult DHostProcess::write(const void* bytes, std::size_t count, std::uint32_t timeoutMs)
 {
     if (m_state == nullptr) return WriteResult::ended;
-    switch (m_state->channel.write(bytes, count)) {
+    switch (m_state->channel.write(bytes, count, static_cast<int>(timeoutMs))) {
     case DRingChannel::Result::done: return WriteResult::written;
+    case DRingChannel::Result::timedOut: return WriteResult::timedOut;
     case DRingChannel::Result::broken: return WriteResult::broken;
     default: return WriteResult::ended;
     }
@@ -179,30 +269,24 @@ void DHostProcess::end(std::uint32_t graceMs)
 {
     if (m_state == nullptr) return;
     m_state->channel.close();
-    if (graceMs > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-        auto pause = std::chrono::microseconds(50);
-        while (!reap(*m_state, false) && std::chrono::steady_clock::now() < deadline) {
-            usleep(static_cast<useconds_t>(pause.count()));
-            if (pause < std::chrono::milliseconds(5)) pause *= 2;
-        }
-    }
     if (!m_state->reaped) {
-        kill(m_state->pid, SIGKILL);
+        if (graceMs > 0) awaitEnd(*m_state, graceMs);
+        killHost(*m_state);
         reap(*m_state, true);
     }
+    if (m_state->pidfd >= 0) close(m_state->pidfd);
+    m_state->pidfd = -1;
 }
 
 std::string DHostProcess::describeEnd() const
 {
     if (m_state == nullptr || !m_state->reaped || !m_state->statusKnown) return "an unknown status";
     const int status = m_state->status;
-    if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-    if (!WIFSIGNALED(status)) return "an unknown status";
+    if (!m_state->signalled) return "exit code " + std::to_string(status);
     for (const NamedSignal& named : signalNames) {
-        if (named.number == WTERMSIG(status)) return std::string("signal ") + named.name;
+        if (named.number == status) return std::string("signal ") + named.name;
     }
-    return "signal " + std::to_string(WTERMSIG(status));
+    return "signal " + std::to_string(status);
 }
 
 std::string filterHostBesideLibrary()

@@ -1,4 +1,5 @@
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,14 @@ DWORD GetCurrentThreadId()
 void Sleep(DWORD milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+ULONGLONG GetTickCount64()
+{
+    // The coarse clock counts as the monotonic one does, a tick behind at most.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<ULONGLONG>(now.tv_sec) * 1000 + static_cast<ULONGLONG>(now.tv_nsec) / 1000000;
 }
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section)

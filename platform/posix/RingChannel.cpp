@@ -190,15 +190,18 @@ DRingChannel::Result DRingChannel::read(void* buffer, std::size_t capacity, int 
     return Result::done;
 }
 
-DRingChannel::Result DRingChannel::write(const void* bytes, std::size_t count)
+DRingChannel::Result DRingChannel::write(const void* bytes, std::size_t count, int timeoutMs)
 {
     if (m_socket < 0) return Result::ended;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const unsigned char* at = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
         std::size_t moved = 0;
         DSharedRing::Step step = DSharedRing::Step::none;
+        // One bound for the whole run, however the peer makes room.
+        const int wait = timeoutMs < 0 ? -1 : millisecondsLeft(deadline);
         const Result waited = waitFor([&] { return m_out.put(at, count, moved); },
-                                      [&](bool sleeps) { m_out.setWriterSleeps(sleeps); }, -1, step);
+                                      [&](bool sleeps) { m_out.setWriterSleeps(sleeps); }, wait, step);
         if (waited != Result::done) return waited;
         if (step == DSharedRing::Step::broken) return Result::broken;
         at += moved;

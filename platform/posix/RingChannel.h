@@ -34,8 +34,9 @@ public:
     // Waits up to timeoutMs (negative: without end) for bytes and takes
     // those there, at most capacity.
     Result read(void* buffer, std::size_t capacity, int timeoutMs, std::size_t& received);
-    // Writes every byte, waiting for room as long as the peer lives.
-    Result write(const void* bytes, std::size_t count);
+    // Writes every byte, waiting for room up to timeoutMs in all (negative:
+    // as long as the peer lives).
+    Result write(const void* bytes, std::size_t count, int timeoutMs);
 
 private:
     bool map(int memory, bool creating);

@@ -7,6 +7,7 @@
 typedef int BOOL;
 typedef unsigned int UINT;
 typedef std::uint32_t DWORD;
+typedef std::uint64_t ULONGLONG;
 typedef std::uint16_t WORD;
 typedef char16_t WCHAR;
 typedef char* LPSTR;

@@ -19,6 +19,7 @@ constexpr DWORD GENERIC_WRITE = 0x40000000u;
 
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
 
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
@@ -30,6 +31,7 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000u;
+constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000u;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 struct SECURITY_ATTRIBUTES {
@@ -46,7 +48,11 @@ typedef OVERLAPPED* LPOVERLAPPED;
 // Created files are private to the user (mode 0600, 0400 when created
 // read-only). A file without the owner's write bit counts as read-only: it
 // opens for reading only and cannot be deleted. CREATE_NEW never follows a
-// symbolic link planted at the name.
+// symbolic link planted at the name. FILE_FLAG_DELETE_ON_CLOSE removes the
+// name as soon as the file is open (when the name still is that file's):
+// the data go with the last descriptor, also when the process is killed,
+// and nothing can open the file by name meanwhile. Windows keeps the name
+// until the last handle closes.
 HANDLE CreateFileW(LPCWSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,

@@ -8,6 +8,9 @@
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
 void Sleep(DWORD milliseconds);
+// Milliseconds since the system started, of the system-wide monotonic clock
+// at its cheapest: read without a system call, to within a few ms.
+ULONGLONG GetTickCount64();
 
 // A recursive lock, as Windows critical sections are.
 struct CRITICAL_SECTION {

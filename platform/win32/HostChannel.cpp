@@ -1,27 +1,24 @@
 // The filter host's side on Windows: the two pipe ends its argument names,
-// and the library's event, set after each piece written, that lets the
-// library wait for the host's answers with a time bound.
+// which the library opened for it (HostProcess.cpp), read and written
+// plainly.
 #include "platform/HostChannel.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #define PSAPI_VERSION 2
-#include "PipeWrite.h"
 #include "PlatformSurface.h"
 #include <psapi.h>
 
 struct DHostChannelState {
     HANDLE fromLibrary = nullptr;
     HANDLE toLibrary = nullptr;
-    HANDLE replyEvent = nullptr;
 };
 
 namespace {
 
 const char channelPrefix[] = "--channel=";
-// Each write fits in the library's pipe, so that it completes and the
-// event follows it while the library waits (HostProcess.cpp).
+// Reads and writes in pieces of at most this.
 constexpr DWORD pieceBytes = 64 * 1024;
 
 bool parseHandle(const char*& at, char end, HANDLE& handle)
@@ -41,7 +38,6 @@ DHostChannel::~DHostChannel()
     if (m_state == nullptr) return;
     if (m_state->fromLibrary != nullptr) CloseHandle(m_state->fromLibrary);
     if (m_state->toLibrary != nullptr) CloseHandle(m_state->toLibrary);
-    if (m_state->replyEvent != nullptr) CloseHandle(m_state->replyEvent);
     delete m_state;
 }
 
@@ -63,9 +59,8 @@ bool DHostChannel::open(const char* argument)
 
 bool DHostChannel::attach(std::uint64_t token)
 {
-    if (m_state == nullptr || token == 0) return false;
-    m_state->replyEvent = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(token));
-    return true;
+    // The pipes are all there is: no token.
+    return m_state != nullptr && token == 0;
 }
 
 bool DHostChannel::read(void* buffer, std::size_t count)
@@ -84,8 +79,16 @@ bool DHostChannel::read(void* buffer, std::size_t count)
 
 bool DHostChannel::write(const void* bytes, std::size_t count)
 {
-    return m_state != nullptr &&
-           writeAllToPipe(m_state->toLibrary, bytes, count, pieceBytes, m_state->replyEvent);
+    if (m_state == nullptr) return false;
+    const char* at = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const DWORD piece = count > pieceBytes ? pieceBytes : static_cast<DWORD>(count);
+        DWORD done = 0;
+        if (!WriteFile(m_state->toLibrary, at, piece, &done, nullptr) || done == 0) return false;
+        at += done;
+        count -= done;
+    }
+    return true;
 }
 
 bool endWithParent(std::uint32_t)

@@ -1,34 +1,40 @@
-// Filter hosts on Windows: two anonymous pipes, the host's ends the only
-// handles it inherits (an explicit handle list), an event duplicated into
-// it that it sets after each write, so that reads here can wait with a
-// time bound; a job object of its own that kills it when its handle
-// closes and holds its memory limit; a restricted token where the system
-// gives one.
+// Filter hosts on Windows: two named pipes of random names, each the
+// first and only instance of its name, local, and open to this user alone;
+// the host's ends are opened here at once and are the only handles it
+// inherits (an explicit handle list), while the ends here do overlapped
+// I/O, so that every read and write waits together with the host's process
+// and the call's deadline. A job object of its own kills the host when its
+// handle closes and holds its memory limit; a restricted token where the
+// system gives one; a process group of its own, away from the engine's
+// Ctrl-C.
 #include "platform/HostProcess.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
-#include "PipeWrite.h"
 #include "PlatformSurface.h"
 
 struct DHostProcessState {
     HANDLE process = nullptr;
     HANDLE job = nullptr;
+    // The ends here, for overlapped I/O, and the event each operation sets
+    // when it completes (one at a time).
     HANDLE toHost = nullptr;
     HANDLE fromHost = nullptr;
-    HANDLE replyEvent = nullptr;
-    std::uint64_t token = 0;
+    HANDLE ioDone = nullptr;
     bool ended = false;
     DWORD exitCode = 0;
 };
 
 namespace {
 
-// Room in each pipe; the host writes in pieces that fit (HostChannel.cpp).
-constexpr DWORD pipeBytes = 1 << 20;
+// Room in each pipe: the library's requests are small, the host's answers
+// come in batches.
+constexpr DWORD toHostBytes = 64 * 1024;
+constexpr DWORD fromHostBytes = 1 << 20;
 // The exit code of a host killed here.
 constexpr UINT killedExitCode = 1;
 
@@ -67,6 +73,103 @@ HANDLE restrictedToken()
     return restricted;
 }
 
+// A descriptor whose DACL lets this process's user alone in.
+class OwnerOnlyAccess {
+public:
+    bool make()
+    {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+        DWORD bytes = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &bytes);
+        m_user.resize(bytes);
+        const bool got = bytes > 0 && GetTokenInformation(token, TokenUser, m_user.data(), bytes, &bytes);
+        CloseHandle(token);
+        if (!got) return false;
+        const PSID user = reinterpret_cast<TOKEN_USER*>(m_user.data())->User.Sid;
+        const DWORD aclBytes = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(user);
+        m_acl.resize(aclBytes);
+        const PACL acl = reinterpret_cast<PACL>(m_acl.data());
+        if (!InitializeAcl(acl, aclBytes, ACL_REVISION) ||
+            !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, user) ||
+            !InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE))
+            return false;
+        m_attributes.nLength = sizeof m_attributes;
+        m_attributes.lpSecurityDescriptor = &m_descriptor;
+        m_attributes.bInheritHandle = FALSE;
+        return true;
+    }
+    SECURITY_ATTRIBUTES* attributes() { return &m_attributes; }
+
+private:
+    std::vector<unsigned char> m_user;
+    std::vector<unsigned char> m_acl;
+    SECURITY_DESCRIPTOR m_descriptor;
+    SECURITY_ATTRIBUTES m_attributes;
+};
+
+// One direction of the channel: the end here (overlapped) and the host's
+// (synchronous, made inheritable later). The name is random and the pipe
+// its first and only instance, so that nobody else's pipe or end can take
+// either place; remote clients are refused.
+bool makePipe(bool towardHost, OwnerOnlyAccess& access, HANDLE& ours, HANDLE& hosts, std::string& error)
+{
+    GUID random;
+    if (FAILED(CoCreateGuid(&random))) {
+        error = "CoCreateGuid failed";
+        return false;
+    }
+    std::wstring name = L"\\\\.\\pipe\\osv-filter-host-";
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&random);
+    for (std::size_t i = 0; i < sizeof random; ++i) {
+        name += L"0123456789abcdef"[bytes[i] >> 4];
+        name += L"0123456789abcdef"[bytes[i] & 15];
+    }
+    const DWORD direction = towardHost ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
+    ours = CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                            towardHost ? toHostBytes : 0, towardHost ? 0 : fromHostBytes, 0,
+                            access.attributes());
+    if (ours == INVALID_HANDLE_VALUE) {
+        ours = nullptr;
+        setError(error, "CreateNamedPipe");
+        return false;
+    }
+    hosts = CreateFileW(name.c_str(), towardHost ? GENERIC_READ : GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
+    if (hosts == INVALID_HANDLE_VALUE) {
+        hosts = nullptr;
+        setError(error, "CreateFile of the pipe");
+        CloseHandle(ours);
+        ours = nullptr;
+        return false;
+    }
+    return true;
+}
+
+enum class IoEnd { done, ended, timedOut };
+
+// Waits for the overlapped operation on pipe that io started: its end, the
+// host's, or timeoutMs. One still pending is cancelled and waited for (it
+// writes into the caller's buffer); one that completed meanwhile counts.
+IoEnd awaitIo(DHostProcessState& state, HANDLE pipe, OVERLAPPED& io, DWORD timeoutMs, DWORD& moved)
+{
+    HANDLE waits[2] = {state.ioDone, state.process};
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
+    if (woke != WAIT_OBJECT_0) CancelIoEx(pipe, &io);
+    moved = 0;
+    if (GetOverlappedResult(pipe, &io, &moved, TRUE)) return IoEnd::done;
+    return woke == WAIT_TIMEOUT && GetLastError() == ERROR_OPERATION_ABORTED ? IoEnd::timedOut : IoEnd::ended;
+}
+
+// An overlapped operation started on pipe: true when it completed or is
+// pending, false when the pipe is broken.
+bool started(BOOL completed)
+{
+    return completed || GetLastError() == ERROR_IO_PENDING;
+}
+
 HANDLE limitingJob(std::uint64_t systemLimitBytes)
 {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -102,10 +205,11 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
     m_state = nullptr;
     DHostProcessState state;
     HANDLE hostRead = nullptr, hostWrite = nullptr;
-    SECURITY_ATTRIBUTES ownOnly = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    bool ok = CreatePipe(&hostRead, &state.toHost, &ownOnly, pipeBytes) &&
-              CreatePipe(&state.fromHost, &hostWrite, &ownOnly, pipeBytes);
-    if (!ok) setError(error, "CreatePipe");
+    OwnerOnlyAccess access;
+    bool ok = access.make();
+    if (!ok) setError(error, "the pipes' access");
+    ok = ok && makePipe(true, access, state.toHost, hostRead, error) &&
+         makePipe(false, access, state.fromHost, hostWrite, error);
     // Inheritable only the host's ends, and only they are listed.
     if (ok) {
         ok = SetHandleInformation(hostRead, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) &&
@@ -113,9 +217,9 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         if (!ok) setError(error, "SetHandleInformation");
     }
     if (ok) {
-        state.replyEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        state.ioDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         state.job = limitingJob(systemLimitBytes);
-        ok = state.replyEvent != nullptr && state.job != nullptr;
+        ok = state.ioDone != nullptr && state.job != nullptr;
         if (!ok) setError(error, "CreateJobObject");
     }
     SIZE_T listBytes = 0;
@@ -146,7 +250,9 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         std::memset(&startup, 0, sizeof startup);
         startup.StartupInfo.cb = sizeof startup;
         startup.lpAttributeList = list;
-        const DWORD flags = CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW;
+        // A group of its own: the engine's console sends Ctrl-C to the engine alone.
+        const DWORD flags =
+            CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
         HANDLE token = restrictedToken();
         ok =
             token != nullptr && CreateProcessAsUserW(token, wideProgram.c_str(), line, nullptr, nullptr, TRUE,
@@ -173,11 +279,8 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
     if (list != nullptr) HeapFree(GetProcessHeap(), 0, list);
     closeHandle(hostRead);
     closeHandle(hostWrite);
-    HANDLE eventInHost = nullptr;
     if (ok) {
-        ok = AssignProcessToJobObject(state.job, created.hProcess) &&
-             DuplicateHandle(GetCurrentProcess(), state.replyEvent, created.hProcess, &eventInHost,
-                             EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, 0);
+        ok = AssignProcessToJobObject(state.job, created.hProcess);
         if (!ok) {
             setError(error, "AssignProcessToJobObject");
             TerminateProcess(created.hProcess, killedExitCode);
@@ -193,26 +296,35 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         }
         closeHandle(state.toHost);
         closeHandle(state.fromHost);
-        closeHandle(state.replyEvent);
+        closeHandle(state.ioDone);
         closeHandle(state.job);
         return false;
     }
     m_state = new DHostProcessState(state);
     m_state->process = created.hProcess;
-    m_state->token = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(eventInHost));
     return true;
 }
 
 std::uint64_t DHostProcess::channelToken() const
 {
-    return m_state != nullptr ? m_state->token : 0;
+    return 0;
 }
 
-DHostProcess::WriteResult DHostProcess::write(const void* bytes, std::size_t count)
+DHostProcess::WriteResult DHostProcess::write(const void* bytes, std::size_t count, std::uint32_t timeoutMs)
 {
-    const bool written = m_state != nullptr && m_state->toHost != nullptr &&
-                         writeAllToPipe(m_state->toHost, bytes, count, pipeBytes);
-    return written ? WriteResult::written : WriteResult::ended;
+    if (m_state == nullptr || m_state->toHost == nullptr || count > MAXDWORD) return WriteResult::ended;
+    OVERLAPPED io;
+    std::memset(&io, 0, sizeof io);
+    io.hEvent = m_state->ioDone;
+    if (!started(WriteFile(m_state->toHost, bytes, static_cast<DWORD>(count), nullptr, &io)))
+        return WriteResult::ended;
+    DWORD moved = 0;
+    switch (awaitIo(*m_state, m_state->toHost, io, timeoutMs, moved)) {
+    case IoEnd::done: return moved == count ? WriteResult::written : WriteResult::ended;
+    case IoEnd::timedOut: return WriteResult::timedOut;
+    case IoEnd::ended: break;
+    }
+    return WriteResult::ended;
 }
 
 DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,
@@ -220,30 +332,19 @@ DHostProcess::ReadResult DHostProcess::read(void* buffer, std::size_t capacity, 
 {
     received = 0;
     if (m_state == nullptr || m_state->fromHost == nullptr) return ReadResult::ended;
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    bool processEnded = false;
-    for (;;) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(m_state->fromHost, nullptr, 0, nullptr, &available, nullptr))
-            return ReadResult::ended;
-        if (available > 0) {
-            // Only what is there: the read never waits.
-            const DWORD wanted = capacity < available ? static_cast<DWORD>(capacity) : available;
-            DWORD got = 0;
-            if (!ReadFile(m_state->fromHost, buffer, wanted, &got, nullptr) || got == 0)
-                return ReadResult::ended;
-            received = got;
-            return ReadResult::data;
-        }
-        if (processEnded) return ReadResult::ended;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return ReadResult::timedOut;
-        HANDLE waits[2] = {m_state->replyEvent, m_state->process};
-        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(deadline - now));
-        // The host's last bytes may still be in the pipe: one more look.
-        if (woke == WAIT_OBJECT_0 + 1) processEnded = true;
-        if (woke == WAIT_FAILED) return ReadResult::ended;
+    OVERLAPPED io;
+    std::memset(&io, 0, sizeof io);
+    io.hEvent = m_state->ioDone;
+    // A read of a byte pipe completes with what is there, once there is some.
+    const DWORD wanted = capacity < fromHostBytes ? static_cast<DWORD>(capacity) : fromHostBytes;
+    if (!started(ReadFile(m_state->fromHost, buffer, wanted, nullptr, &io))) return ReadResult::ended;
+    DWORD moved = 0;
+    switch (awaitIo(*m_state, m_state->fromHost, io, timeoutMs, moved)) {
+    case IoEnd::done: received = moved; return moved > 0 ? ReadResult::data : ReadResult::ended;
+    case IoEnd::timedOut: return ReadResult::timedOut;
+    case IoEnd::ended: break;
     }
+    return ReadResult::ended;
 }
 
 void DHostProcess::end(std::uint32_t graceMs)
@@ -260,7 +361,7 @@ void DHostProcess::end(std::uint32_t graceMs)
         m_state->ended = true;
     }
     closeHandle(m_state->process);
-    closeHandle(m_state->replyEvent);
+    closeHandle(m_state->ioDone);
     closeHandle(m_state->job);
 }
 

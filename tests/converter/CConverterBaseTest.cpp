@@ -8,6 +8,9 @@
 #include "io/Paths.h"
 #include "support/FakeEngineStream.h"
 #include "support/ReaderBytes.h"
+#include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
+#include "support/TemporaryFolderSetting.h"
 
 using FileParsers::CConverterBase;
 using FileParsers::IConverter;
@@ -219,8 +222,9 @@ TEST(ConverterBase, OutputLifeCycleAcrossPasses)
 
 TEST(ConverterBase, SpilledOutputReadsBackAndGoesWithTheConverter)
 {
+    ScratchFolder temporary("converterbase-spill");
+    TemporaryFolderSetting setting(temporary.text());
     FakeEngineStream stream("");
-    std::string spillName;
     {
         PassConverter converter(&stream.record());
         converter.setOutputFormat(107);
@@ -231,12 +235,12 @@ TEST(ConverterBase, SpilledOutputReadsBackAndGoesWithTheConverter)
             converter.output().write(text.data() + at, static_cast<std::int64_t>(n));
         }
         ASSERT_TRUE(converter.output().isSpilled());
-        spillName = converter.output().spillFileName();
         EXPECT_EQ(converter.getOutputSize(), static_cast<std::int64_t>(text.size()));
         EXPECT_TRUE(readAll(converter.openOutputReader()) == text);
-        EXPECT_NE(getAttributesLong(spillName.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(heldSpillFiles(temporary.text()).size(), 1u);
     }
-    EXPECT_EQ(getAttributesLong(spillName.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(heldSpillFiles(temporary.text()).empty());
+    EXPECT_TRUE(spillFilesOnDisk(temporary.text()).empty());
 }
 
 TEST(ConverterBase, ProgressIsZeroUntilTheInputIsRead)

@@ -18,6 +18,7 @@
 #include "support/ReaderBytes.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/TemporaryFolderSetting.h"
 
 using FileParsers::CFilterConverter;
@@ -225,7 +226,6 @@ TEST_F(FilterConverter, OutputPast16MiBSpillsReadsBackCompleteAndIsDeletedWithTh
     const std::string path =
         m_folder.write("big.cks", "chunk text none\ntext/repeat=" + std::to_string(length) +
                                       " x\nchunk text eos\ntext end\n");
-    std::string spillName;
     {
         Document document(path);
         CFilterConverter converter(document.record());
@@ -233,15 +233,16 @@ TEST_F(FilterConverter, OutputPast16MiBSpillsReadsBackCompleteAndIsDeletedWithTh
         converter.setOutputFormat(107);
         converter.convert();
         ASSERT_TRUE(converter.output().isSpilled());
-        spillName = converter.output().spillFileName();
+        const std::string spillName = converter.output().spillFileName();
         EXPECT_EQ(spillName.rfind(temporary.text(), 0), 0u) << spillName;
         const std::string text = readAll(converter.openOutputReader());
         EXPECT_EQ(text.size(), static_cast<std::size_t>(length) + 5);
         EXPECT_EQ(text, std::string(static_cast<std::size_t>(length), 'x') + "\r\nend");
         EXPECT_EQ(converter.getOutputSize(), length + 5);
-        EXPECT_TRUE(std::filesystem::exists(spillName));
+        EXPECT_EQ(heldSpillFiles(temporary.text()).size(), 1u);
     }
-    EXPECT_FALSE(std::filesystem::exists(spillName));
+    EXPECT_TRUE(heldSpillFiles(temporary.text()).empty());
+    EXPECT_TRUE(spillFilesOnDisk(temporary.text()).empty());
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 // would hide it), nothing may be left in the temporary folder.
 //
 // Scripts with crash or load-throw lines fault on purpose and are not what
-// this target looks for; scripts that repeat a text more than 99 times only
-// make it slow.
+// this target looks for; scripts that repeat a text (or hand it out) more
+// than 99 times only make it slow, and endless ones end only at the
+// document's time bound, each time elsewhere.
 //
 // Input: three bytes of choices, then the document.
 //   byte 0: the output-format code (outputCodes below)
@@ -86,15 +87,18 @@ bool isOutOfScope(const std::string& script)
         if (end == std::string::npos) end = script.size();
         const std::size_t first = script.find_first_not_of(" \t", start);
         if (first < end &&
-            (script.compare(first, 5, "crash") == 0 || script.compare(first, 10, "load-throw") == 0))
+            (script.compare(first, 5, "crash") == 0 || script.compare(first, 10, "load-throw") == 0 ||
+             script.compare(first, 7, "endless") == 0))
             return true;
         start = end + 1;
     }
-    for (std::size_t at = script.find("repeat="); at != std::string::npos;
-         at = script.find("repeat=", at + 1)) {
-        const std::size_t value = at + 7;
-        const std::size_t valueEnd = script.find_first_of(", \t\r\n", value);
-        if ((valueEnd == std::string::npos ? script.size() : valueEnd) - value > 2) return true;
+    for (const char* option : {"repeat=", "pieces="}) {
+        const std::size_t length = std::strlen(option);
+        for (std::size_t at = script.find(option); at != std::string::npos; at = script.find(option, at + 1)) {
+            const std::size_t value = at + length;
+            const std::size_t valueEnd = script.find_first_of(", \t\r\n", value);
+            if ((valueEnd == std::string::npos ? script.size() : valueEnd) - value > 2) return true;
+        }
     }
     return false;
 }

@@ -12,6 +12,7 @@
 #include "support/FailingHeap.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
 
@@ -74,12 +75,15 @@ TEST(CWriterToTemp, LargeOutputSpillsOnceToATemporaryFile)
         EXPECT_EQ(sink.memoryStage().store().size(), 0);
 
         CReader* reader = sink.finishAndGetReader();
-        EXPECT_EQ(readFile(spillName), bytes);
+        const std::vector<HeldSpillFile> held = heldSpillFiles(folder.text());
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].name, spillName);
+        EXPECT_TRUE(heldSpillFileBytes(held[0]) == bytes);
         EXPECT_EQ(readAll(*reader), bytes);
         EXPECT_EQ(sink.finishAndGetReader(), reader);
 
         sink.reset();
-        EXPECT_FALSE(fileExists(spillName));
+        EXPECT_TRUE(heldSpillFiles(folder.text()).empty());
         EXPECT_FALSE(sink.isSpilled());
         EXPECT_EQ(sink.bytesOfEarlierPasses(), static_cast<std::int64_t>(bytes.size()));
         EXPECT_EQ(sink.bytesWritten(), 0);
@@ -88,9 +92,10 @@ TEST(CWriterToTemp, LargeOutputSpillsOnceToATemporaryFile)
         ASSERT_TRUE(sink.isSpilled());
         spillName = sink.spillFileName();
         EXPECT_EQ(readAll(*sink.finishAndGetReader()), bytes);
-        EXPECT_TRUE(fileExists(spillName));
+        EXPECT_EQ(heldSpillFiles(folder.text()).size(), 1u);
     }
-    EXPECT_FALSE(fileExists(spillName));
+    EXPECT_TRUE(heldSpillFiles(folder.text()).empty());
+    EXPECT_TRUE(spillFilesOnDisk(folder.text()).empty());
 }
 
 TEST(CWriterToTemp, WithoutATemporaryFolderTheOutputStaysInMemory)
@@ -257,11 +262,9 @@ TEST_P(CWriterToTempReader, WithoutItsBufferGivesNoReader)
     ScratchFolder folder("reader-buffer");
     TemporaryFolderSetting setting(folder.text());
     SpillThresholdSetting threshold(4096);
-    std::string spillName;
     {
         CWriterToTemp sink;
         writeInThousands(sink, patterned(c.written));
-        spillName = sink.spillFileName();
         ASSERT_EQ(sink.isSpilled(), c.written > 4096);
         LogCapture capture;
         {
@@ -271,7 +274,8 @@ TEST_P(CWriterToTempReader, WithoutItsBufferGivesNoReader)
         EXPECT_FALSE(sink.isComplete());
         EXPECT_EQ(capture.lines(), std::vector<std::string>{noReaderBuffer});
     }
-    EXPECT_FALSE(!spillName.empty() && fileExists(spillName)) << spillName;
+    EXPECT_TRUE(heldSpillFiles(folder.text()).empty());
+    EXPECT_TRUE(spillFilesOnDisk(folder.text()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CWriterToTempReader,

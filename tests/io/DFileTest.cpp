@@ -257,41 +257,18 @@ TEST_F(DFileTest, AttachedHandleStaysOpenUnlessOwned)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-struct DeletionCase {
-    const char* name;
-    const char* fileName;
-    std::int32_t flags;
-    bool deleteOnClose;
-    bool deleted;
-};
-
-class DFileDeletion : public DFileTest, public ::testing::WithParamInterface<DeletionCase> {};
-
-TEST_P(DFileDeletion, OnlyWrittenFilesWithThePrefix)
+// Closing deletes nothing by name: the name may be another file's by then,
+// even one that looks like a temporary file of the library's.
+TEST_F(DFileTest, CloseDeletesNoFileByName)
 {
-    const DeletionCase& c = GetParam();
-    const std::string path = pathOf(c.fileName);
+    const std::string path = pathOf("~~OstrelTemp_x.tmp");
     writeFile(path, "data");
-    {
-        DFile file;
-        ASSERT_EQ(file.open(path.c_str(), c.flags), 0);
-        file.setDeleteOnClose(c.deleteOnClose);
-        file.close();
-        EXPECT_EQ(fileExists(path), !c.deleted);
-        // A second close has no file to let go, so nothing more happens.
-        writeFile(path, "again");
-        file.close();
-    }
-    EXPECT_TRUE(fileExists(path));
+    DFile file;
+    ASSERT_EQ(file.open(path.c_str(), 0x003), 0);
+    EXPECT_FALSE(file.deleteOnClose());
+    file.close();
+    EXPECT_EQ(readFile(path), "data");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DFileDeletion,
-    ::testing::Values(DeletionCase{"Temporary", "~~OstrelTemp_x.tmp", 0x003, true, true},
-                      DeletionCase{"WithoutPrefix", "OstrelTemp_x.tmp", 0x003, true, false},
-                      DeletionCase{"NotAskedFor", "~~OstrelTemp_x.tmp", 0x003, false, false},
-                      DeletionCase{"ReadOnly", "~~OstrelTemp_x.tmp", 0x001, true, false}),
-    [](const ::testing::TestParamInfo<DeletionCase>& info) { return info.param.name; });
 
 // Last access as GetFileInformationByHandle sees it, through a handle that
 // neither reads nor writes.

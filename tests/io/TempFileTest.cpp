@@ -8,6 +8,9 @@
 #include "FileHelpers.h"
 #include "io/DFile.h"
 #include "io/Paths.h"
+#include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
+#include "support/TemporaryFolderSetting.h"
 
 namespace {
 
@@ -35,6 +38,10 @@ protected:
         setTempNameStampSource([] { return pinnedStamp; });
     }
     ~TempFile() override { setTempNameStampSource(nullptr); }
+
+    // A folder of the test's own: the held files there are this test's.
+    ScratchFolder m_folder{"tempfile"};
+    TemporaryFolderSetting m_setting{m_folder.text()};
 };
 
 TEST_F(TempFile, IsNamedFromPrefixTagProcessObjectAndStamp)
@@ -45,12 +52,28 @@ TEST_F(TempFile, IsNamedFromPrefixTagProcessObjectAndStamp)
     EXPECT_EQ(file.getName(), name);
     EXPECT_EQ(file.openFlags(), 0x0A7);
     EXPECT_EQ(file.mode(), 0x0F8u);
-    EXPECT_EQ(file.shareMode(), static_cast<DWORD>(FILE_SHARE_READ));
+    EXPECT_EQ(file.shareMode(), static_cast<DWORD>(FILE_SHARE_READ | FILE_SHARE_DELETE));
     EXPECT_TRUE(file.deleteOnClose());
+}
+
+// Read back through the handle it was written with; the system removes it
+// with that handle.
+TEST_F(TempFile, IsReadBackThroughItsHandleAndGoesWithIt)
+{
+    DFile file;
+    ASSERT_EQ(file.createTempFile("CTOSCVT", true), 0);
     EXPECT_EQ(file.write("spill", 5), 5);
-    EXPECT_TRUE(fileExists(name));
+    char back[5] = {};
+    ASSERT_EQ(file.seek(0), 0);
+    EXPECT_EQ(file.read(back, 5), 5);
+    EXPECT_EQ(std::string(back, 5), "spill");
+    const std::vector<HeldSpillFile> held = heldSpillFiles(tempFolder());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].name, file.getName());
+    EXPECT_EQ(heldSpillFileBytes(held[0]), "spill");
     file.close();
-    EXPECT_FALSE(fileExists(name));
+    EXPECT_TRUE(heldSpillFiles(tempFolder()).empty());
+    EXPECT_TRUE(spillFilesOnDisk(tempFolder()).empty());
 }
 
 TEST_F(TempFile, StaysWhenNotDeletedOnClose)

@@ -50,6 +50,10 @@ const BrokenCase brokenCases[] = {
     {"bad-version", valueAndText, nullptr,
      "Filter host broke the protocol: protocol version 99 instead of 2 in LoadIFilter"},
     {"half-frame", valueAndText, "", "Filter host ended: exit code 5 in GetChunk"},
+    {"early-stop", valueAndText, "",
+     "Filter host broke the protocol: a stopped frame before the document's deadline in GetChunk"},
+    {"failed-filter", valueAndText, nullptr,
+     "Filter host broke the protocol: a loaded frame that does not read in LoadIFilter"},
     // A leak of 100 MiB in each chunk call after the first passes the limit in the third.
     {"",
      "chunk text none\ntext One.\nleak get-chunk 100\nchunk text none\ntext Two.\nleak get-chunk 100\n"

@@ -8,6 +8,9 @@
 //   bad-value     the first value frame holds a vector type
 //   bad-version   the ready frame names version 99
 //   half-frame    half of the first chunk frame, then the host ends (code 5)
+//   failed-filter the loaded frame gives a filter with a failed load
+//   early-stop    the first chunk frame says stopped, long before the
+//                 document's deadline
 //   bad-index     with the ready frame, the ring toward the host claims to
 //                 have been read far past what the library wrote (Linux,
 //                 where the channel is memory both processes share)
@@ -71,6 +74,13 @@ private:
         } else if (kind == Kind::value && m_mode == "bad-value" && out.size() >= payload + 12) {
             // result, present, then the type.
             setWord(out, payload + 8, VT_VECTOR | VT_I4);
+        } else if (kind == Kind::chunk && m_mode == "early-stop") {
+            out.resize(payload + 4);
+            setWord(out, 0, static_cast<std::uint32_t>(Kind::stopped));
+            setWord(out, 4, 4);
+            setWord(out, payload, static_cast<std::uint32_t>(host_protocol::Call::getChunk));
+        } else if (kind == Kind::loaded && m_mode == "failed-filter") {
+            setWord(out, payload, static_cast<std::uint32_t>(E_FAIL));
         } else if (kind == Kind::ready && m_mode == "bad-version") {
             setWord(out, payload, 99);
         } else if (kind == Kind::ready && m_mode == "bad-index") {

@@ -3,16 +3,14 @@
 // for one that did not, each with the call, result or fault and the reason.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "converter/ScriptFilterInstalled.h"
 #include "plugin/FilterFileParser.h"
-#include "plugin/PluginEntry.h"
 #include "support/ExpectedFaults.h"
-#include "support/FakeEngineStream.h"
 #include "support/ScratchFolder.h"
+#include "support/ViewedDocument.h"
 
 namespace {
 
@@ -48,20 +46,9 @@ protected:
     // or the thread's declined one.
     DDocumentOutcome view(const std::string& path, bool& opened)
     {
-        FakeEngineStream stream("");
-        stream.record().fileName = path.c_str();
-        ViewerRequest request;
-        std::memset(&request, 0, sizeof request);
-        request.input = &stream.record();
-        request.outputFormat = 107;
-        void* handle = makeViewer(&request);
-        opened = handle != nullptr;
-        if (handle == nullptr) return FileParsers::declinedOutcome();
-        const DDocumentOutcome outcome =
-            static_cast<FileParsers::CFilterFileParser*>(static_cast<FileParsers::CFileParserBase*>(handle))
-                ->outcome();
-        viewerDestroy(handle);
-        return outcome;
+        const ViewedDocument viewed = viewDocument(path);
+        opened = viewed.opened;
+        return viewed.outcome;
     }
 
     ScriptFilterInstalled m_filter;

@@ -17,6 +17,7 @@
 #include "support/FakeEngineStream.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
 #include "ViewerText.h"
@@ -28,7 +29,7 @@ inline const std::string longScript =
 
 struct Viewed {
     bool opened = false;
-    // A spill file was in the temporary folder while the handle was open.
+    // The process held a spill file while the handle was open.
     bool spilled = false;
     std::string text;
     // The log lines without thread number, indentation and line end.
@@ -73,8 +74,7 @@ protected:
         m_capture.clear();
         void* handle = m_viewer.makeViewerFn(&request);
         viewed.opened = handle != nullptr;
-        std::error_code ignored;
-        viewed.spilled = !std::filesystem::is_empty(m_temporary, ignored);
+        viewed.spilled = !heldSpillFiles(m_temporary).empty();
         if (handle != nullptr) {
             viewed.text = readViewerText(m_viewer, handle);
             m_viewer.destroyFn(handle);

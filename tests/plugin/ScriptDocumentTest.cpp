@@ -4,6 +4,7 @@
 // and an output that spills into the temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "support/GoldenCases.h"
 #include "support/GoldenFile.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/TemporaryFolderSetting.h"
 #include "support/TextBytes.h"
 
@@ -126,6 +128,39 @@ TEST_F(ScriptDocuments, NoFilterForTheTypeGivesANullHandleAndSaysWhy)
     EXPECT_EQ(seen, expected);
 }
 
+// A presentation whose pictures no filter reads: after every slide the next
+// GetChunk answers FILTER_E_EMBEDDING_UNAVAILABLE, which is no failure, so
+// that nothing after slide 64 is lost.
+TEST_F(ScriptDocuments, UnavailableEmbeddingsLoseNoSlide)
+{
+    std::string slides, withPictures;
+    for (int slide = 1; slide <= 100; ++slide) {
+        const std::string chunk = "chunk text eop\ntext Slide " + std::to_string(slide) + "\n";
+        slides += chunk;
+        withPictures += chunk + "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE\n";
+    }
+    const std::string text = convert("pictures.cks", withPictures, utf8Code);
+    EXPECT_EQ(text, convert("slides.cks", slides, utf8Code));
+    EXPECT_NE(text.find("Slide 100"), std::string::npos) << text;
+}
+
+// GetText answers without units for ever: the chunk's text ends after 64
+// of them, the document goes on.
+TEST_F(ScriptDocuments, TextPiecesWithoutUnitsEndOnlyTheirChunk)
+{
+    PluginLog log;
+    const std::string text = convert(
+        "empty-pieces.cks",
+        "chunk text none\ntext before\nchunk text eop\ntext/pieces=endless\nchunk text eop\ntext after\n",
+        utf8Code);
+    EXPECT_EQ(text, convert("no-pieces.cks",
+                            "chunk text none\ntext before\nchunk text eop\nchunk text eop\ntext after\n",
+                            utf8Code));
+    const std::vector<std::string> lines = log.messages();
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "Giving up on the chunk's text -- no units in 64 pieces"), 1);
+}
+
 // The converter has read no input but has converted everything: each block's
 // progress is the delivered share of the output, 1000 at the last block.
 TEST_F(ScriptDocuments, BlockProgressRisesToOneThousandAtTheLastBlock)
@@ -152,17 +187,6 @@ TEST_F(ScriptDocuments, OutputInOneBlockReportsOneThousand)
     EXPECT_EQ(only.progress, 1000);
 }
 
-// The spill files in folder.
-std::vector<std::string> spillFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder))) {
-        const std::string name = entry.path().filename().u8string();
-        if (name.find("~~OstrelTemp") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
-
 TEST_F(ScriptDocuments, OutputPast16MiBSpillsIntoTheTemporaryFolderUntilDestroy)
 {
     ScratchFolder temporary("plugin-spill");
@@ -175,14 +199,16 @@ TEST_F(ScriptDocuments, OutputPast16MiBSpillsIntoTheTemporaryFolderUntilDestroy)
     void* handle = doc.open();
     ASSERT_NE(handle, nullptr);
     const Block first = readBlock(handle, 32000);
-    const std::vector<std::string> spilled = spillFiles(folder);
+    const std::vector<HeldSpillFile> spilled = heldSpillFiles(folder);
     ASSERT_EQ(spilled.size(), 1u) << folder;
-    EXPECT_EQ(spilled[0].rfind("~~OstrelTemp_CTOSCVT", 0), 0u) << spilled[0];
-    EXPECT_EQ(spilled[0].substr(spilled[0].size() - 4), ".tmp") << spilled[0];
+    const std::string name = std::filesystem::u8path(spilled[0].name).filename().u8string();
+    EXPECT_EQ(name.rfind("~~OstrelTemp_CTOSCVT", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
     const std::string text = first.bytes + readToEnd(handle);
     EXPECT_TRUE(text == std::string(length, 'y')) << text.size();
     viewer().destroyFn(handle);
-    EXPECT_TRUE(spillFiles(folder).empty());
+    EXPECT_TRUE(heldSpillFiles(folder).empty());
+    EXPECT_TRUE(spillFilesOnDisk(folder).empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The chunk-script filter's values and its refusal of scripts it cannot read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "filters/CChunkScriptFilter.h"
 #include "ifilter/PropertyText.h"
@@ -102,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "crash load raise 0x100000000\n", "crash init null-write now\n",
                       "crash get-text null-write\n", "crash get-value handled\n",
                       "crash get-chunk null-write\ntext after the crash\n",
+                      "chunk text none\ntext/pieces=0 a\n", "chunk text none\ntext/pieces=often a\n",
+                      "endless\n", "chunk text none\nendless\n", "endless now\nchunk text none\n",
+                      "endless\nchunk text none\nendless\nchunk text none\n",
+                      "endless\ncrash get-chunk handled\n",
                       "chunk value none\nvalue VECTOR INT\n", "chunk value none\nvalue VECTOR R8\n",
                       "chunk value none\nelement x\n", "chunk value none\nvalue LPWSTR a\nelement x\n",
                       "chunk value none\nvalue VECTOR I4\nelement nope\n",
@@ -118,6 +124,68 @@ TEST(ChunkScriptLoad, ResultAndThrowAreTheScriptsChoice)
     EXPECT_THROW(CChunkScriptFilter::createFromText("chunk text none\nload-throw\n", &filter),
                  std::exception);
     EXPECT_EQ(filter, nullptr);
+}
+
+// The filter's answers to the first calls a chunk loop makes: each chunk
+// ("chunk 2", or its failure as hexadecimal), then its text pieces ("'ab'",
+// "'' S_LAST" for a success other than S_OK) up to the one that ends it.
+std::vector<std::string> answers(const std::string& script, int chunks)
+{
+    IFilter* filter = nullptr;
+    std::vector<std::string> seen;
+    if (CChunkScriptFilter::createFromText(script, &filter) != S_OK) return {"<no filter>"};
+    for (int i = 0; i < chunks; ++i) {
+        STAT_CHUNK stat;
+        const HRESULT chunk = filter->GetChunk(&stat);
+        char code[16];
+        std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(chunk));
+        seen.push_back(chunk == S_OK ? "chunk " + std::to_string(stat.idChunk) : code);
+        if (chunk != S_OK) continue;
+        for (int piece = 0; piece < 100; ++piece) {
+            WCHAR units[1024];
+            ULONG count = 1024;
+            const HRESULT text = filter->GetText(&count, units);
+            if (FAILED(text)) break;
+            std::string piece8 = "'";
+            for (ULONG k = 0; k < count; ++k) piece8 += static_cast<char>(units[k]);
+            seen.push_back(piece8 + (text == S_OK ? "'" : "' S_LAST"));
+        }
+    }
+    filter->Release();
+    return seen;
+}
+
+using Answers = std::vector<std::string>;
+
+TEST(ChunkScriptAnswers, UnavailableEmbeddingsAndLinksByName)
+{
+    EXPECT_EQ(answers("chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x2\nchunk-error FILTER_E_LINK_UNAVAILABLE\n"
+                      "chunk text none\ntext a\n",
+                      5),
+              (Answers{"80041707", "80041707", "80041708", "chunk 1", "'a'", "80041700"}));
+}
+
+TEST(ChunkScriptAnswers, PiecesHandOutTheTextOnItsOwnEachTime)
+{
+    EXPECT_EQ(answers("chunk text none\ntext/pieces=2 ab\ntext/pieces=3,result=FILTER_S_LAST_TEXT\n", 2),
+              (Answers{"chunk 1", "'ab'", "'ab'", "'' S_LAST", "'' S_LAST", "'' S_LAST", "80041700"}));
+}
+
+TEST(ChunkScriptAnswers, EndlessPiecesNeverEndTheText)
+{
+    // The first 100 GetText calls, every one without units.
+    Answers expected(101, "''");
+    expected[0] = "chunk 1";
+    EXPECT_EQ(answers("chunk text none\ntext/pieces=endless\n", 1), expected);
+}
+
+TEST(ChunkScriptAnswers, EndlessChunksStartOverAfterTheLast)
+{
+    EXPECT_EQ(answers("chunk text none\ntext once\nendless\nchunk text eop\ntext again\n"
+                      "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE\n",
+                      6),
+              (Answers{"chunk 1", "'once'", "chunk 2", "'again'", "80041707", "chunk 2", "'again'",
+                       "80041707", "chunk 2", "'again'"}));
 }
 
 }  // namespace

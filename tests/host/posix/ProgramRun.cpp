@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,15 +37,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
     return pointers;
 }
 
-}  // namespace
-
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const Settings& settings)
+// Starts program with its standard output and error into the files; 0 when
+// it cannot start (why in error).
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, const Settings& settings,
+            const std::string& outPath, const std::string& errPath, std::string& error)
 {
-    ScratchFolder folder("program-run");
-    const std::string outPath = (folder.path() / "out").string();
-    const std::string errPath = (folder.path() / "err").string();
-
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environment = environmentWith(settings);
@@ -59,17 +56,54 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(),
                                     environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) return child;
+    error = "cannot start " + program + ": " + std::strerror(spawned);
+    return 0;
+}
 
-    ProgramResult result;
-    if (spawned != 0) {
-        result.err = "cannot start " + program + ": " + std::strerror(spawned);
-        return result;
-    }
+int waitFor(pid_t child)
+{
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const Settings& settings)
+{
+    ScratchFolder folder("program-run");
+    ProgramResult result;
+    const pid_t child = spawn(program, arguments, settings, (folder.path() / "out").string(),
+                              (folder.path() / "err").string(), result.err);
+    if (child == 0) return result;
+    const int status = waitFor(child);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = folder.read("out");
     result.err = folder.read("err");
     return result;
+}
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const Settings& settings)
+{
+    std::string error;
+    m_id = static_cast<std::uint32_t>(spawn(program, arguments, settings, "/dev/null", "/dev/null", error));
+}
+
+RunningProgram::~RunningProgram()
+{
+    kill();
+}
+
+bool RunningProgram::kill()
+{
+    if (m_id == 0 || m_ended) return false;
+    m_ended = true;
+    const bool running = waitpid(static_cast<pid_t>(m_id), nullptr, WNOHANG) == 0;
+    if (running) ::kill(static_cast<pid_t>(m_id), SIGKILL);
+    if (running) waitFor(static_cast<pid_t>(m_id));
+    return running;
 }

@@ -62,17 +62,12 @@ HANDLE inheritableFile(const std::wstring& path, DWORD access, DWORD disposition
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
-
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const Settings& settings)
+// Starts program with the three standard handles; false when it cannot
+// start (why in error).
+bool startProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const Settings& settings, HANDLE input, HANDLE out, HANDLE err,
+                  PROCESS_INFORMATION& process, std::string& error)
 {
-    ScratchFolder folder("program-run");
-    const std::wstring folderPath = folder.path().wstring();
-    HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = inheritableFile(folderPath + L"\\out", GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = inheritableFile(folderPath + L"\\err", GENERIC_WRITE, CREATE_ALWAYS);
-
     std::wstring line;
     appendArgument(line, wide(program));
     for (const std::string& argument : arguments) {
@@ -87,7 +82,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     startup.hStdInput = input;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    PROCESS_INFORMATION process = {};
+    process = {};
     // Under a busy Wine a start now and then fails with ERROR_INTERNAL_ERROR
     // and succeeds when tried again; no other failure is tried again.
     BOOL started = FALSE;
@@ -99,15 +94,27 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         startError = GetLastError();
         if (started || startError != ERROR_INTERNAL_ERROR) break;
     }
+    if (!started) error = "cannot start " + program + ": error " + std::to_string(startError);
+    return started != FALSE;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const Settings& settings)
+{
+    ScratchFolder folder("program-run");
+    const std::wstring folderPath = folder.path().wstring();
+    HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = inheritableFile(folderPath + L"\\out", GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritableFile(folderPath + L"\\err", GENERIC_WRITE, CREATE_ALWAYS);
+    ProgramResult result;
+    PROCESS_INFORMATION process;
+    const bool started = startProcess(program, arguments, settings, input, out, err, process, result.err);
     CloseHandle(input);
     CloseHandle(out);
     CloseHandle(err);
-
-    ProgramResult result;
-    if (!started) {
-        result.err = "cannot start " + program + ": error " + std::to_string(startError);
-        return result;
-    }
+    if (!started) return result;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
@@ -117,4 +124,37 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     result.out = folder.read("out");
     result.err = folder.read("err");
     return result;
+}
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const Settings& settings)
+{
+    HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE output = inheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+    PROCESS_INFORMATION process;
+    std::string error;
+    if (startProcess(program, arguments, settings, input, output, output, process, error)) {
+        CloseHandle(process.hThread);
+        m_id = process.dwProcessId;
+        m_process = reinterpret_cast<std::uintptr_t>(process.hProcess);
+    }
+    CloseHandle(input);
+    CloseHandle(output);
+}
+
+RunningProgram::~RunningProgram()
+{
+    kill();
+    if (m_process != 0) CloseHandle(reinterpret_cast<HANDLE>(m_process));
+}
+
+bool RunningProgram::kill()
+{
+    if (m_process == 0 || m_ended) return false;
+    m_ended = true;
+    const HANDLE process = reinterpret_cast<HANDLE>(m_process);
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    if (running) TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    return running;
 }

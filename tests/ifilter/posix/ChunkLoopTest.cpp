@@ -1,6 +1,10 @@
-// The chunk loop driven by chunk scripts: the error budget, break types,
-// text pieces, values and the chunk dump.
+// The chunk loop driven by chunk scripts: the error budget and that of
+// unavailable embeddings and links, break types, text pieces and pieces
+// without units, values and the chunk dump.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "posix/ScriptedDocument.h"
 #include "support/LogCapture.h"
@@ -44,6 +48,138 @@ TEST_F(ChunkLoop, SixtyFourFailuresAreToleratedAcrossTheDocument)
     EXPECT_EQ(m_client.m_events, events({"begin", "text:one", "eow", "text:two"}));
     EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 30 + 1 + 34 + 1 + 1);
 }
+
+// An embedding or link no filter reads is no failure: none of them spends
+// the budget of 64, wherever it stands.
+TEST_F(ChunkLoop, UnavailableEmbeddingsAndLinksSpendNoErrorBudget)
+{
+    std::string script = "chunk-error FILTER_E_ACCESS x64\n";
+    for (int slide = 1; slide <= 100; ++slide) {
+        script += "chunk text eop\ntext Slide " + std::to_string(slide) + "\n";
+        script += slide % 2 ? "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE\n"
+                            : "chunk-error FILTER_E_LINK_UNAVAILABLE\n";
+    }
+    LogCapture capture;
+    run(script);
+    EXPECT_EQ(m_client.m_events.size(), 1u + 2 * 100);
+    EXPECT_EQ(m_client.m_events.back(), "text:Slide 100");
+    EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), 64 + 200 + 1);
+    EXPECT_EQ(countLines(capture.lines(), "\tGiving up -- too many errors\r\n"), 0);
+}
+
+struct UnavailableCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> events;
+    int getChunkCalls;
+    int givingUp;
+};
+
+class UnavailableBudget : public ChunkLoop, public ::testing::WithParamInterface<UnavailableCase> {};
+
+int givingUpLines = 0;
+void countGivingUp(const char* line)
+{
+    if (std::string(line) == "\tGiving up -- too many unavailable embeddings or links\r\n") ++givingUpLines;
+}
+
+// 100,000 in a row without a chunk between are borne, of either kind; the
+// next one ends the document. A chunk starts the count again.
+TEST_P(UnavailableBudget, IsOneHundredThousandInARow)
+{
+    const UnavailableCase& c = GetParam();
+    givingUpLines = 0;
+    setHostLogCallback(&countGivingUp);
+    run(c.script);
+    setHostLogCallback(nullptr);
+    EXPECT_EQ(m_client.m_events, c.events);
+    EXPECT_EQ(ScriptedFilters::last()->getChunkCalls(), c.getChunkCalls);
+    EXPECT_EQ(givingUpLines, c.givingUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnavailableBudget,
+    ::testing::Values(
+        UnavailableCase{
+            "AllBorne",
+            "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x60000\nchunk-error FILTER_E_LINK_UNAVAILABLE "
+            "x40000\nchunk text none\ntext after\n",
+            {"begin", "text:after"},
+            100000 + 2,
+            0},
+        UnavailableCase{
+            "OneTooMany",
+            "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x60000\nchunk-error FILTER_E_LINK_UNAVAILABLE "
+            "x40001\nchunk text none\ntext lost\n",
+            {"begin"},
+            100001,
+            1},
+        UnavailableCase{"OtherErrorsAreNoChunk",
+                        "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x50000\nchunk-error FILTER_E_ACCESS\n"
+                        "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x50001\nchunk text none\ntext lost\n",
+                        {"begin"},
+                        100002,
+                        1},
+        UnavailableCase{"AChunkStartsTheCountAgain",
+                        "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x100000\nchunk text none\ntext a\n"
+                        "chunk-error FILTER_E_EMBEDDING_UNAVAILABLE x100000\nchunk text none\ntext b\n",
+                        {"begin", "text:a", "text:b"},
+                        200000 + 3,
+                        0}),
+    [](const ::testing::TestParamInfo<UnavailableCase>& info) { return std::string(info.param.name); });
+
+// n text events without text, then those of texts.
+std::vector<std::string> emptyThen(int n, std::initializer_list<std::string> texts = {})
+{
+    std::vector<std::string> events(static_cast<std::size_t>(n), "text:");
+    for (const std::string& text : texts) events.push_back("text:" + text);
+    return events;
+}
+
+struct EmptyPiecesCase {
+    const char* name;
+    const char* pieces;               // the lines of the middle chunk's text
+    std::vector<std::string> events;  // its text events
+    int getTextCalls;                 // for the middle chunk
+    int givingUp;
+};
+
+class EmptyPieces : public ChunkLoop, public ::testing::WithParamInterface<EmptyPiecesCase> {};
+
+// Pieces that never come: after 64 answers in a row that succeed without
+// units the chunk's text ends, and the document goes on.
+TEST_P(EmptyPieces, EndTheChunksTextAfterSixtyFour)
+{
+    const EmptyPiecesCase& c = GetParam();
+    LogCapture capture;
+    run(std::string("chunk text none\ntext before\nchunk text eop\n") + c.pieces +
+        "chunk text eop\ntext after\n");
+    std::vector<std::string> expected = {"begin", "text:before", "eop"};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    expected.insert(expected.end(), {"eop", "text:after"});
+    EXPECT_EQ(m_client.m_events, expected);
+    EXPECT_EQ(ScriptedFilters::last()->getTextCalls(), 2 + c.getTextCalls + 2);
+    EXPECT_EQ(countLines(capture.lines(), "\tGiving up on the chunk's text -- no units in 64 pieces\r\n"),
+              c.givingUp);
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyPieces,
+    ::testing::Values(
+        EmptyPiecesCase{"Endless", "text/pieces=endless\n", emptyThen(64), 64, 1},
+        EmptyPiecesCase{"EndlessLastText", "text/pieces=endless,result=FILTER_S_LAST_TEXT\n", emptyThen(64),
+                        64, 1},
+        EmptyPiecesCase{"SixtyThreeThenText", "text/pieces=63\ntext kept\n", emptyThen(63, {"kept"}), 65, 0},
+        EmptyPiecesCase{"TextBetweenStartsTheCountAgain", "text/pieces=40\ntext kept\ntext/pieces=40\n",
+                        joined(emptyThen(40, {"kept"}), emptyThen(40)), 82, 0},
+        EmptyPiecesCase{"SixtyFourThenTextLost", "text/pieces=64\ntext lost\n", emptyThen(64), 64, 1}),
+    [](const ::testing::TestParamInfo<EmptyPiecesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChunkLoop, EFailFirstEndsAtOnce)
 {

@@ -12,6 +12,7 @@
 #include "io/StreamBytes.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
 #include "support/posix/FileSizeLimit.h"
@@ -47,9 +48,11 @@ TEST_P(SpillDiskFull, LeavesTheOutputIncompleteAndNamesTheFailure)
         ASSERT_TRUE(sink.isSpilled());
         spillName = sink.spillFileName();
         EXPECT_FALSE(sink.isComplete());
-        EXPECT_EQ(readFile(spillName).size(), c.limit);
+        const std::vector<HeldSpillFile> held = heldSpillFiles(folder.text());
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(heldSpillFileBytes(held[0]).size(), c.limit);
     }
-    EXPECT_FALSE(fileExists(spillName));
+    EXPECT_TRUE(heldSpillFiles(folder.text()).empty());
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 2u);
     const std::string report = "File I/O error os_write " + std::to_string(c.refusedBlock) + " error: 112 {";

@@ -1,4 +1,6 @@
-// Linux: a temporary file is private and never follows a link planted at its name.
+// Linux: a temporary file is private, never follows a link planted at its
+// name, and has no name once created, so that nothing is left of it when
+// the process ends and a file put at its name later is never taken for it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include "io/DFile.h"
 #include "io/Paths.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
+#include "support/TemporaryFolderSetting.h"
 
 namespace {
 
@@ -31,15 +35,33 @@ protected:
         setTempNameStampSource([] { return pinnedStamp; });
     }
     ~TempFilePosix() override { setTempNameStampSource(nullptr); }
+
+    ScratchFolder m_temporary{"tempfile-posix"};
+    TemporaryFolderSetting m_setting{m_temporary.text()};
 };
 
 TEST_F(TempFilePosix, IsPrivateToTheUser)
 {
     DFile file;
     ASSERT_EQ(file.createTempFile("L", true), 0);
+    const std::vector<HeldSpillFile> held = heldSpillFiles(m_temporary.text());
+    ASSERT_EQ(held.size(), 1u);
     struct stat status;
-    ASSERT_EQ(stat(file.getName(), &status), 0);
+    ASSERT_EQ(stat(held[0].reachableAt.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+TEST_F(TempFilePosix, HasNoNameOnceCreatedSoAFilePutThereLaterStays)
+{
+    DFile file;
+    ASSERT_EQ(file.createTempFile("L", true), 0);
+    const std::string name = file.getName();
+    EXPECT_FALSE(fileExists(name));
+    writeFile(name, "someone else's");
+    EXPECT_EQ(file.write("spill", 5), 5);
+    file.close();
+    EXPECT_EQ(readFile(name), "someone else's");
+    unlink(name.c_str());
 }
 
 TEST_F(TempFilePosix, PlantedLinkIsNeverFollowed)

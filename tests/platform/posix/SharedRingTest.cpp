@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -169,7 +170,7 @@ TEST(RingChannel, ASleepingReaderWakesForBytes)
     // Long past the readers' look before sleeping.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const auto written = std::chrono::steady_clock::now();
-    EXPECT_EQ(pair.library.write(request.data(), request.size()), Result::done);
+    EXPECT_EQ(pair.library.write(request.data(), request.size(), -1), Result::done);
     reader.join();
     EXPECT_LT(std::chrono::steady_clock::now() - written, std::chrono::seconds(10));
     EXPECT_EQ(result, Result::done);
@@ -182,13 +183,41 @@ TEST(RingChannel, AWriterWaitsForRoomUntilTheReaderTakesIt)
     // Four times the ring toward the library, in one write.
     const std::vector<unsigned char> answer = counting(1024 * 1024, 3);
     Result written = Result::ended;
-    std::thread writer([&] { written = pair.host.write(answer.data(), answer.size()); });
+    std::thread writer([&] { written = pair.host.write(answer.data(), answer.size(), -1); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::vector<unsigned char> got;
     EXPECT_EQ(readAll(pair.library, got, answer.size(), 5000), Result::done);
     writer.join();
     EXPECT_EQ(written, Result::done);
     EXPECT_EQ(got, answer);
+}
+
+TEST(RingChannel, AWriteIsBoundedInAllHoweverThePeerMakesRoom)
+{
+    // A peer that never reads, and one that takes a byte now and then:
+    // each wait for room is short, the write's bound holds for them all.
+    for (const bool trickling : {false, true}) {
+        SCOPED_TRACE(trickling ? "peer takes a byte every 5 ms" : "peer never reads");
+        ChannelPair pair;
+        const std::vector<unsigned char> request = counting(1024 * 1024, 5);
+        std::atomic<bool> writing{true};
+        std::thread peer([&] {
+            unsigned char byte = 0;
+            std::size_t received = 0;
+            while (trickling && writing) {
+                pair.host.read(&byte, 1, 5, received);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pair.library.write(request.data(), request.size(), 100), Result::timedOut);
+        const auto took = std::chrono::steady_clock::now() - start;
+        writing = false;
+        peer.join();
+        EXPECT_GE(took, std::chrono::milliseconds(100));
+        // Far less than the trickle would take to drain the request.
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
 }
 
 TEST(RingChannel, AReadTimesOutWithNothingAndThenReadsWhatCame)
@@ -201,7 +230,7 @@ TEST(RingChannel, AReadTimesOutWithNothingAndThenReadsWhatCame)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
     EXPECT_EQ(received, 0u);
     const unsigned char late[] = {1, 2, 3};
-    EXPECT_EQ(pair.host.write(late, sizeof late), Result::done);
+    EXPECT_EQ(pair.host.write(late, sizeof late, -1), Result::done);
     EXPECT_EQ(pair.library.read(buffer, sizeof buffer, 20, received), Result::done);
     EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + received),
               std::vector<unsigned char>(late, late + 3));
@@ -217,14 +246,14 @@ TEST(RingChannel, APeerThatEndsWakesTheSleeperAfterItsLastBytes)
         Result result = Result::done;
         std::vector<unsigned char> got;
         std::thread waiting([&] {
-            result = waitingWriter ? pair.host.write(last.data(), last.size())
+            result = waitingWriter ? pair.host.write(last.data(), last.size(), -1)
                                    : readAll(pair.library, got, 200, -1);
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (waitingWriter) {
             pair.library.close();
         } else {
-            EXPECT_EQ(pair.host.write(last.data(), last.size()), Result::done);
+            EXPECT_EQ(pair.host.write(last.data(), last.size(), -1), Result::done);
             pair.host.close();
         }
         waiting.join();

@@ -17,6 +17,7 @@
 #include "support/FakeEngineStream.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/SpillFiles.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
 #include "ViewerText.h"
@@ -38,7 +39,7 @@ bool hasReason(const std::vector<std::string>& messages)
 
 struct Cycle {
     bool opened = false;
-    // A spill file was in the temporary folder while the handle was open.
+    // The process held a spill file while the handle was open.
     bool spilled = false;
     std::string text;
     int refusals = 0;
@@ -81,7 +82,7 @@ protected:
             HeapFailure failure(granted < 0 ? 0 : granted, granted < 0 ? 0 : 1);
             void* handle = m_viewer.makeViewerFn(&m_request);
             cycle.opened = handle != nullptr;
-            cycle.spilled = !std::filesystem::is_empty(m_folder.path() / "tmp");
+            cycle.spilled = !heldSpillFiles((m_folder.path() / "tmp").string()).empty();
             if (handle != nullptr) {
                 cycle.text = readViewerText(m_viewer, handle);
                 m_viewer.destroyFn(handle);
