@@ -1,5 +1,6 @@
 #include "filterhost/CFilterHostServer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,17 +105,24 @@ bool CFilterHostServer::serveStart()
 }
 
 template <typename Body>
-void CFilterHostServer::callFilter(Call call, Body& body)
+bool CFilterHostServer::callFilter(Call call, Body& body)
 {
     GuardedFault fault;
     m_outbox.callStarted();
     bool returned = runGuarded(body, fault);
-    // A filter on an apartment thread of its own faults there.
-    if (returned && m_calls.end != DApartmentThread::CallEnd::returned) {
+    const bool tookLong = m_outbox.callEnded();
+    // A filter on an apartment thread of its own faults there, or is given
+    // up on at the document's deadline: the call is answered as one not
+    // made, and the library ends the host with its document.
+    if (returned && m_calls.end == DApartmentThread::CallEnd::timedOut) {
+        m_writer.begin(Kind::stopped);
+        m_writer.putU32(static_cast<std::uint32_t>(call));
+        return false;
+    }
+    if (returned && m_calls.end == DApartmentThread::CallEnd::faulted) {
         returned = false;
         fault = m_calls.fault;
     }
-    const bool tookLong = m_outbox.callEnded();
     if (!returned) {
         m_writer.begin(Kind::fault);
         m_writer.putU32(static_cast<std::uint32_t>(call));
@@ -126,7 +134,7 @@ void CFilterHostServer::callFilter(Call call, Body& body)
     // each document's peak. A load is not measured by itself: a host kept
     // for another document holds at most half its limit, and growing by the
     // other half takes page faults for milliseconds, a long call.
-    if (!tookLong && call != Call::release && ++m_callsUnmeasured < callsPerMeasure) return;
+    if (!tookLong && call != Call::release && ++m_callsUnmeasured < callsPerMeasure) return true;
     m_callsUnmeasured = 0;
     const std::uint64_t peak = peakMemoryBytes();
     m_peakMemory = peak;
@@ -137,6 +145,7 @@ void CFilterHostServer::callFilter(Call call, Body& body)
         if (send()) m_outbox.flush();
         std::_Exit(endedOverLimit);
     }
+    return true;
 }
 
 bool CFilterHostServer::serveLoad()
@@ -151,6 +160,12 @@ bool CFilterHostServer::serveLoad()
     // From when the load arrived, on the library's clock: never before its
     // own deadline.
     m_deadline.set(msLeft != 0 ? GetTickCount64() + msLeft : DDeadline::none);
+    // The load and Init wait for a filter on a thread of its own without
+    // one: the library's call timeout bounds them, as any call.
+    const CallDeadline chunksDeadline =
+        msLeft != 0 ? CallDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(msLeft))
+                    : std::nullopt;
+    m_calls.deadline = std::nullopt;
     std::vector<WCHAR> path(count + 1, 0);
     if (count > 0) std::memcpy(path.data(), units, count * sizeof(WCHAR));
 
@@ -181,6 +196,7 @@ bool CFilterHostServer::serveLoad()
     m_writer.putU32(filterFlags);
     if (!send()) return false;
     // After a successful Init the chunk loop asks for chunks: read them ahead.
+    m_calls.deadline = chunksDeadline;
     return FAILED(initResult) || serveChunks();
 }
 
@@ -208,7 +224,7 @@ bool CFilterHostServer::serveChunks()
             m_writer.begin(Kind::chunk);
             host_protocol::putChunk(m_writer, result, *chunk);
         };
-        callFilter(Call::getChunk, getChunk);
+        if (!callFilter(Call::getChunk, getChunk)) return send();
         if (!send()) return false;
         // The chunk loop ends at these two and releases the filter next;
         // after other failures it may ask again.
@@ -239,7 +255,8 @@ bool CFilterHostServer::serveText(bool& stopped)
         ULONG count = host_protocol::textPieceUnits;
         HRESULT result = E_FAIL;
         auto getText = [&] { result = filter->GetText(&count, text); };
-        callFilter(Call::getText, getText);
+        stopped = !callFilter(Call::getText, getText);
+        if (stopped) return send();
         m_writer.begin(Kind::text);
         m_writer.putI32(result);
         m_writer.putU32(count);
@@ -271,7 +288,7 @@ bool CFilterHostServer::serveValue(bool& stopped)
             CoTaskMemFree(value);
         }
     };
-    callFilter(Call::getValue, getValue);
+    stopped = !callFilter(Call::getValue, getValue);
     return send();
 }
 

@@ -1,5 +1,6 @@
 #include "ifilter/CIFilterClient.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -74,6 +75,15 @@ void noteTimeout(const char* callName)
     reason.append(callName);
     reason.append(" timed out");
     noteOutcome(OutcomeStatus::timedOut, callName, S_OK, nullptr, reason.text());
+}
+
+// The calling thread's document deadline on the steady clock, for the
+// waits on a filter's own thread; none without one.
+CallDeadline documentDeadline()
+{
+    const DDocumentBound* bound = currentDocumentBound();
+    if (bound == nullptr || !bound->hasDeadline()) return std::nullopt;
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(bound->millisecondsLeft());
 }
 
 // LoadIFilter in a filter host of the process-wide pool, which runs Init
@@ -185,6 +195,7 @@ bool CIFilterClient::open(const char* fileName)
     const LPCWSTR path = widePath.text();
     IFilter* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
+    m_calls.deadline = documentDeadline();
     loadFilter(loadIFilter, path, !isolated, m_calls, loadResult, loaded);
     if (m_calls.end == DApartmentThread::CallEnd::returned) {
         m_loadResult = loadResult;
@@ -193,7 +204,7 @@ bool CIFilterClient::open(const char* fileName)
         m_loadResult = E_FAIL;
         if (m_calls.end == DApartmentThread::CallEnd::timedOut) {
             logLine("LoadIFilter timed out");
-            noteTimeout("LoadIFilter");
+            noteGivenUp("LoadIFilter");
         } else {
             logLine("LoadIFilter crashed");
             noteCrash("LoadIFilter", m_calls.fault.name);
@@ -249,7 +260,7 @@ bool CIFilterClient::guardedFilterCall(const char* callName, Call& call)
     if (end == DApartmentThread::CallEnd::timedOut) {
         label.append(" timed out");
         logLine(label.text());
-        noteTimeout(callName);
+        noteGivenUp(callName);
     } else {
         label.append(" crashed:");
         logText(label.text(), fault.name);
@@ -258,6 +269,17 @@ bool CIFilterClient::guardedFilterCall(const char* callName, Call& call)
     abandonFilter(m_filter);
     m_filter = nullptr;
     return false;
+}
+
+void CIFilterClient::noteGivenUp(const char* callName)
+{
+    DDocumentBound* const bound = currentDocumentBound();
+    if (bound != nullptr && bound->deadlineReached()) {
+        bound->expire();
+        boundPassed(bound, m_output, callName);
+        return;
+    }
+    noteTimeout(callName);
 }
 
 void CIFilterClient::releaseFilter()
