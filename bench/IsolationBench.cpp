@@ -2,12 +2,13 @@
 // machine: 1 KiB text documents per second (makeViewer, every block read,
 // destroyed, one after another on one thread) and MB/s of input on one
 // 100 MiB text document, for HTML output, through the built-in ".txt"
-// filter; the ratios isolated / in process. A figure, not a test.
+// filter; the ratios isolated / in process, and those of hosts in their
+// sandbox / without it. A figure, not a test.
 //
 //   osv_isolation_bench [--seconds S] [--mebibytes M] [--repetitions N]
 //
 // Both are measured in N turns (S seconds of small documents, one large
-// document, in process then isolated); the figures are the medians of the
+// document, in process, isolated, isolated without the sandbox); the figures are the medians of the
 // turns and of each turn's ratio. The host is the osvfilterhost beside
 // this program; each turn's first host starts before its clock runs. Inputs are generated
 // into a fresh temporary folder, removed at the end.
@@ -85,10 +86,11 @@ std::int64_t convert(const std::string& path, std::int64_t size, std::vector<cha
 
 // The other settings come from the environment, as the library reads them
 // (OSV_FILTER_HOST_DOCUMENTS, say).
-void isolate(bool on)
+void isolate(bool on, bool sandbox = true)
 {
     FilterIsolationSettings settings = FilterIsolationSettings::fromEnvironment();
     settings.enabled = on;
+    settings.sandbox = sandbox;
     configureFilterIsolation(settings);
 }
 
@@ -117,11 +119,11 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void row(const char* label, const std::vector<double>& inProcess, const std::vector<double>& isolated)
+void row(const char* label, const std::vector<double>& base, const std::vector<double>& other)
 {
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < inProcess.size(); ++i) ratios.push_back(isolated[i] / inProcess[i]);
-    std::printf("%-30s %12.1f %12.1f %8.2f\n", label, median(inProcess), median(isolated), median(ratios));
+    for (std::size_t i = 0; i < base.size(); ++i) ratios.push_back(other[i] / base[i]);
+    std::printf("%-30s %12.1f %12.1f %8.3f\n", label, median(base), median(other), median(ratios));
 }
 
 }  // namespace
@@ -156,22 +158,29 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::vector<double> smallIn, smallIsolated, largeIn, largeIsolated;
+    std::vector<double> smallIn, smallIsolated, largeIn, largeIsolated, smallOpen, largeOpen;
     for (int turn = 0; turn < repetitions; ++turn) {
         isolate(false);
         smallIn.push_back(documentsPerSecond(small, seconds, buffer));
         largeIn.push_back(megabytesPerSecond(large, largeSize, buffer));
-        isolate(true);
-        // A host started before the clock runs, as one waits in the pool.
-        convert(small, 1024, buffer);
-        smallIsolated.push_back(documentsPerSecond(small, seconds, buffer));
-        largeIsolated.push_back(megabytesPerSecond(large, largeSize, buffer));
+        // Hosts in their sandbox, then without it (OSV_FILTER_HOST_SANDBOX=0).
+        for (bool sandbox : {true, false}) {
+            isolate(true, sandbox);
+            // A host started before the clock runs, as one waits in the pool.
+            convert(small, 1024, buffer);
+            (sandbox ? smallIsolated : smallOpen).push_back(documentsPerSecond(small, seconds, buffer));
+            (sandbox ? largeIsolated : largeOpen).push_back(megabytesPerSecond(large, largeSize, buffer));
+        }
     }
     isolate(false);
     std::filesystem::remove_all(folder);
 
+    const std::string largeLabel = std::to_string(mebibytes) + " MiB document, MB/s";
     std::printf("%-30s %12s %12s %8s\n", "", "in process", "isolated", "ratio");
     row("1 KiB documents per second", smallIn, smallIsolated);
-    row((std::to_string(mebibytes) + " MiB document, MB/s").c_str(), largeIn, largeIsolated);
+    row(largeLabel.c_str(), largeIn, largeIsolated);
+    std::printf("%-30s %12s %12s %8s\n", "", "no sandbox", "sandbox", "ratio");
+    row("1 KiB documents per second", smallOpen, smallIsolated);
+    row(largeLabel.c_str(), largeOpen, largeIsolated);
     return 0;
 }

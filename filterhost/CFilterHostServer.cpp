@@ -1,8 +1,10 @@
 #include "filterhost/CFilterHostServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ifilter/FilterLoad.h"
 #include "ifilter/QueryLibrary.h"
@@ -67,6 +69,9 @@ bool CFilterHostServer::readRequest(std::uint32_t& kind)
 
 int CFilterHostServer::run()
 {
+    // The host never changes its signal mask: its calls into the filter
+    // need not read it each time.
+    GuardedCallsScope guardedCalls;
     std::uint32_t kind = 0;
     if (!readRequest(kind)) return endedNormally;
     if (kind != static_cast<std::uint32_t>(Kind::start) || !serveStart()) return badStart;
@@ -86,15 +91,27 @@ int CFilterHostServer::run()
 bool CFilterHostServer::serveStart()
 {
     CHostMessageReader reader(m_request.data(), m_request.size());
-    std::uint32_t version = 0, parent = 0, idleMs = 0;
+    std::uint32_t version = 0, parent = 0, idleMs = 0, sandbox = 0;
     std::uint64_t token = 0, systemLimit = 0;
     if (!reader.getU32(version) || !reader.getU64(token) || !reader.getU32(parent) ||
         !reader.getU64(m_memoryLimit) || !reader.getU64(systemLimit) || !reader.getU32(idleMs) ||
-        !reader.atEnd())
+        !reader.getU32(sandbox) || !reader.atEnd())
         return false;
     if (!m_channel.attach(token)) return false;
     if (!endWithParent(parent)) std::_Exit(endedNormally);
     limitOwnMemory(systemLimit);
+    // Before any filter loads and before the host's own threads start, so
+    // that every thread runs confined.
+    std::string error;
+    if (sandbox != 0 && !enterSandbox(error)) {
+        const std::string reason = "its sandbox could not be set up: " + error;
+        m_writer.begin(Kind::refused);
+        const std::size_t bytes = std::min<std::size_t>(reason.size(), host_protocol::maxRefusalBytes);
+        m_writer.putCounted(reason.c_str(), static_cast<std::uint32_t>(bytes));
+        if (send()) m_outbox.flush();
+        return false;
+    }
+    m_outbox.start();
     m_idleTimer.start(idleMs);
     m_started = true;
     // The library compares the version and gives up on another.

@@ -14,11 +14,16 @@ constexpr int restAfterTicks = 100;
 CFrameOutbox::CFrameOutbox(DHostChannel& channel) : m_channel(channel)
 {
     m_pending.reserve(batchBytes * 2);
-    m_thread = std::thread([this] { watch(); });
+}
+
+void CFrameOutbox::start()
+{
+    if (!m_thread.joinable()) m_thread = std::thread([this] { watch(); });
 }
 
 CFrameOutbox::~CFrameOutbox()
 {
+    if (!m_thread.joinable()) return;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;

@@ -5,7 +5,9 @@
 // the library long before its timeout. A thread of its own sends them then;
 // it looks every millisecond while frames or calls come and rests between
 // documents far apart. The calls are counted, not timed: a call the thread
-// finds running at two looks in a row has taken long.
+// finds running at two looks in a row has taken long. The thread starts
+// with start(), once the host has confined itself, so that it runs
+// confined too; until then frames leave only with flush.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,8 @@ public:
     CFrameOutbox(const CFrameOutbox&) = delete;
     CFrameOutbox& operator=(const CFrameOutbox&) = delete;
 
+    // Starts the thread that sends frames kept waiting.
+    void start();
     // Adds a whole frame; false when the library is gone.
     bool add(const unsigned char* frame, std::size_t bytes);
     // Sends what has gathered; false when the library is gone.

@@ -64,7 +64,7 @@ bool CFilterHost::launch(const char* program)
     m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
     m_deadlineSet = false;
     std::string error;
-    if (!m_process->start(program, m_settings.systemLimitBytes(), error)) {
+    if (!m_process->start(program, m_settings.systemLimitBytes(), m_settings.sandbox, error)) {
         m_failed = true;
         m_failure.assign("could not be started: ");
         m_failure.append(error.c_str());
@@ -77,15 +77,17 @@ bool CFilterHost::launch(const char* program)
     m_writer.putU64(m_settings.memoryLimitBytes);
     m_writer.putU64(m_settings.systemLimitBytes());
     m_writer.putU32(m_settings.idleMs);
+    m_writer.putU32(m_settings.sandbox ? 1 : 0);
     return send();
 }
 
 bool CFilterHost::awaitReady()
 {
-    host_protocol::CHostMessageReader reader(nullptr, 0);
     m_waitMs = m_settings.timeoutMs > startBoundMs ? m_settings.timeoutMs : startBoundMs;
     m_deadlineSet = false;
-    if (!receive(Kind::ready, reader)) {
+    std::uint32_t kind = 0, length = 0;
+    const unsigned char* payload = nullptr;
+    if (!receive(kind, payload, length)) {
         if (m_endedWithoutReport) {
             // It never served: its end is no document's crash.
             m_failureStatus = OutcomeStatus::failed;
@@ -94,6 +96,15 @@ bool CFilterHost::awaitReady()
         }
         return false;
     }
+    if (kind == static_cast<std::uint32_t>(Kind::refused)) {
+        takeRefusal(payload, length);
+        return false;
+    }
+    if (kind != static_cast<std::uint32_t>(Kind::ready)) {
+        failWrongKind(kind, Kind::ready);
+        return false;
+    }
+    host_protocol::CHostMessageReader reader(payload, length);
     std::uint32_t version = 0, processId = 0;
     if (!reader.getU32(version) || !reader.getU32(processId) || !reader.atEnd()) {
         failProtocol("a ready frame that does not read");
@@ -277,13 +288,34 @@ bool CFilterHost::accept(Kind kind, std::uint32_t got, const unsigned char* payl
         reader = host_protocol::CHostMessageReader(payload, length);
         return true;
     }
+    failWrongKind(got, kind);
+    return false;
+}
+
+void CFilterHost::takeRefusal(const unsigned char* payload, std::uint32_t length)
+{
+    host_protocol::CHostMessageReader reader(payload, length);
+    const char* why = nullptr;
+    std::uint32_t count = 0;
+    if (!reader.getCounted(why, host_protocol::maxRefusalBytes, count) || !reader.atEnd()) {
+        failProtocol("a refusal that does not read");
+        return;
+    }
+    // The host's words go into a log line: printable ASCII only.
+    char reason[host_protocol::maxRefusalBytes + 1];
+    for (std::uint32_t i = 0; i < count; ++i) reason[i] = why[i] >= 0x20 && why[i] < 0x7F ? why[i] : '?';
+    reason[count] = 0;
+    fail("could not be started: ", reason);
+}
+
+void CFilterHost::failWrongKind(std::uint32_t got, Kind expected)
+{
     DString80 what;
     what.append("a frame of kind ");
     what.appendUInt(got);
     what.append(" instead of ");
-    what.appendUInt(static_cast<std::uint32_t>(kind));
+    what.appendUInt(static_cast<std::uint32_t>(expected));
     failProtocol(what.text());
-    return false;
 }
 
 void CFilterHost::logEndedWhileIdle()

@@ -94,6 +94,9 @@ private:
     void failTimedOut();
     // Milliseconds to the call's deadline, which the first look sets.
     std::uint32_t timeLeft();
+    // Ends the host as not started, for the reason its refusal gives.
+    void takeRefusal(const unsigned char* payload, std::uint32_t length);
+    void failWrongKind(std::uint32_t got, host_protocol::Kind expected);
     bool takeReport(std::uint32_t kind, const unsigned char* payload, std::uint32_t length);
     bool makeRoom(std::size_t bytes);
 

@@ -6,9 +6,10 @@ namespace {
 
 class CProcessHostLink final : public IHostLink {
 public:
-    bool start(const char* program, std::uint64_t systemLimitBytes, std::string& error) override
+    bool start(const char* program, std::uint64_t systemLimitBytes, bool sandboxed,
+               std::string& error) override
     {
-        return m_process.start(program, systemLimitBytes, error);
+        return m_process.start(program, systemLimitBytes, sandboxed, error);
     }
     std::uint64_t channelToken() const override { return m_process.channelToken(); }
     DHostProcess::WriteResult write(const void* bytes, std::size_t count, std::uint32_t timeoutMs) override

@@ -65,6 +65,8 @@ FilterIsolationSettings FilterIsolationSettings::fromEnvironment()
         << 20;
     settings.idleMs =
         static_cast<std::uint32_t>(numberSetting("OSV_FILTER_HOST_IDLE_MS", settings.idleMs, 0x7FFFFFFF));
+    const char* sandbox = value.getEnv("OSV_FILTER_HOST_SANDBOX");
+    settings.sandbox = sandbox == nullptr || std::strcmp(sandbox, "0") != 0;
     settings.documentTimeoutMs = static_cast<std::uint32_t>(boundSetting(
         "OSV_DOCUMENT_TIMEOUT_MS", settings.documentTimeoutMs, 0x7FFFFFFF, settings.documentTimeoutIgnored));
     // Bytes of output fit a signed 64-bit count.

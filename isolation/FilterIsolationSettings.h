@@ -5,6 +5,7 @@
 //   OSV_FILTER_HOST_DOCUMENTS      documents a host serves before it is replaced (1000)
 //   OSV_FILTER_HOST_MEMORY_MB      a host's memory limit (1024)
 //   OSV_FILTER_HOST_IDLE_MS        idle time after which a host ends (60000)
+//   OSV_FILTER_HOST_SANDBOX=0      hosts run without their sandbox
 //   OSV_TEST_FILTER_HOST           tests: the absolute path of another host program
 // and the bounds of one document's conversion, in process and isolated:
 //   OSV_DOCUMENT_TIMEOUT_MS        its whole time (300000), at least the call timeout
@@ -24,6 +25,9 @@ struct FilterIsolationSettings {
     // half of it after a document is replaced before the next.
     std::uint64_t memoryLimitBytes = std::uint64_t(1024) << 20;
     std::uint32_t idleMs = 60000;
+    // The host confines itself before it loads a filter (Linux), or is
+    // started confined (Windows).
+    bool sandbox = true;
     // Empty: the host beside the library.
     char hostProgram[1024] = {};
     // 0: no bound.

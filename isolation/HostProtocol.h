@@ -4,7 +4,8 @@
 // each checks every length against its bound before it reads, so that a
 // malformed or oversized frame is a failure of the peer, never an overrun.
 //
-// A conversation: the library sends start, the host answers ready. Then per
+// A conversation: the library sends start, the host answers ready (or
+// refused, and ends, when it cannot confine itself as asked). Then per
 // document: load, answered by loaded and, when a filter loaded, by
 // initialized (the host runs Init at once, with the flags given). After a
 // successful Init the host reads ahead what the chunk loop asks, in its
@@ -33,6 +34,8 @@ constexpr std::uint32_t version = 2;
 constexpr std::size_t headerBytes = 8;
 // The largest payload either end accepts.
 constexpr std::uint32_t maxPayloadBytes = 16u << 20;
+// The longest reason a refused frame carries.
+constexpr std::uint32_t maxRefusalBytes = 200;
 // Units of a text piece: what the chunk loop offers each GetText call.
 constexpr std::uint32_t textPieceUnits = 1024;
 // Successful GetText answers without units after which a chunk's text ends,
@@ -41,7 +44,7 @@ constexpr std::uint32_t emptyTextPieces = 64;
 
 enum class Kind : std::uint32_t {
     // library to host
-    start = 1,     // version, channel token, parent process id, memory limit, idle ms
+    start = 1,     // version, channel token, parent process id, memory limit, system limit, idle ms, sandbox
     load = 2,      // Init flags, milliseconds left of the document (0: no bound), path units
     getChunk = 3,  // empty
     release = 4,   // empty
@@ -56,6 +59,7 @@ enum class Kind : std::uint32_t {
     overLimit = 108,    // call, peak memory in bytes
     initialized = 109,  // Init result, filter flags
     stopped = 110,      // call not made: the document's deadline passed
+    refused = 111,      // why the host cannot serve (its sandbox could not be set up), in place of ready
 };
 
 // The filter calls a fault or a limit names.

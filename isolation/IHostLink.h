@@ -15,7 +15,8 @@ public:
     virtual ~IHostLink() = default;
 
     // As DHostProcess's operations of the same names.
-    virtual bool start(const char* program, std::uint64_t systemLimitBytes, std::string& error) = 0;
+    virtual bool start(const char* program, std::uint64_t systemLimitBytes, bool sandboxed,
+                       std::string& error) = 0;
     virtual std::uint64_t channelToken() const = 0;
     virtual DHostProcess::WriteResult write(const void* bytes, std::size_t count,
                                             std::uint32_t timeoutMs) = 0;

@@ -16,7 +16,10 @@
 //
 // Guards nest and are per thread. Keep the guarded call bare: after a fault,
 // nothing between the guard and the fault finishes, so no frame of ours may
-// hold a lock or half-updated state there.
+// hold a lock or half-updated state there. On Linux the thread's signal
+// mask after a fault is the one at the outermost guard's entry, whatever
+// the guarded code changed. A thread's forced unwind (pthread_exit, a
+// cancellation) passes through a guarded call and ends the thread.
 #pragma once
 
 // What ended a guarded call: "SIGSEGV", "EXCEPTION_ACCESS_VIOLATION (0xc0000005)",
@@ -26,6 +29,23 @@ struct GuardedFault {
 };
 
 typedef void (*GuardedBody)(void* context);
+
+// While it lives, guarded calls on this thread outside other guards set the
+// signal mask back after a fault to the one at its start (Linux), which
+// spares each call reading it: for a thread that makes many guarded calls
+// one after another and keeps its mask. Nothing on Windows.
+class GuardedCallsScope {
+public:
+    GuardedCallsScope();
+    ~GuardedCallsScope();
+    GuardedCallsScope(const GuardedCallsScope&) = delete;
+    GuardedCallsScope& operator=(const GuardedCallsScope&) = delete;
+
+private:
+    const void* m_outer;
+    // A sigset_t, on the platforms that have one.
+    alignas(8) unsigned char m_mask[128];
+};
 
 // Runs body(context): true when it returned, false when it faulted, with the
 // fault's name in fault.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DHostChannelState;
 
@@ -41,3 +42,10 @@ std::uint64_t peakMemoryBytes();
 // reserve more address space than any limit allows. Nothing on Windows,
 // where the job holds the limit.
 void limitOwnMemory(std::uint64_t bytes);
+// Confines this process before it loads a filter, for good: on Linux
+// no_new_privs, Landlock where the kernel has it (writes only below the
+// temporary folder) and a seccomp filter (no programs, processes,
+// connections or signals to others); on Windows the library starts the host
+// confined (HostProcess.h), and nothing is left to do. False when it could
+// not; error says why.
+bool enterSandbox(std::string& error);

@@ -35,8 +35,11 @@ public:
 
     // Starts program (a UTF-8 path) with its end of the channel. The
     // system's limit on its memory is systemLimitBytes where the system sets
-    // it from outside (Windows). False when it cannot start; error says why.
-    bool start(const char* program, std::uint64_t systemLimitBytes, std::string& error);
+    // it from outside (Windows). sandboxed: the host starts confined where
+    // the system confines it from outside (Windows: a low-integrity token,
+    // a temporary folder of its own, job limits); on Linux the host
+    // confines itself. False when it cannot start; error says why.
+    bool start(const char* program, std::uint64_t systemLimitBytes, bool sandboxed, std::string& error);
 
     // For the host's end of the channel (HostChannel.h's attach): 0 on both
     // systems now, whose channels need nothing beyond what the host

@@ -1,8 +1,9 @@
 // The fault guard on POSIX: a per-thread stack of guard frames, each a
 // setjmp point; handlers for SIGSEGV, SIGBUS, SIGFPE and SIGILL, installed
 // once, that jump back to the innermost frame of the faulting thread or pass
-// the signal on as it was handled before; and an alternate signal stack per
-// thread, so that a stack overflow reaches the handler too.
+// the signal on as it was handled before, and that are taken out again
+// when the library unloads; and an alternate signal stack per thread, so
+// that a stack overflow reaches the handler too.
 #include "platform/FaultGuard.h"
 
 #include <pthread.h>
@@ -10,6 +11,8 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cxxabi.h>
 
 #include <cstring>
 
@@ -20,8 +23,11 @@ namespace {
 // The sanitizers must see the jump back (they intercept siglongjmp to mend
 // their view of the stack), so they get the C library's jump. Elsewhere the
 // compiler's own setjmp saves only the frame and stack pointers and the
-// resume address: entering a guard is three stores. The signal mask is set
-// back on the fault path, in the handler.
+// resume address: entering a guard is a few stores. The handler sets the
+// signal mask back on the fault path to the one at the outermost guard's
+// entry (or a GuardedCallsScope's start), read there: a system call costs
+// as much as a dozen small guarded calls, so inner guards take it from the
+// outer one.
 #ifdef OSV_SANITIZED_BUILD
 typedef sigjmp_buf JumpPoint;
 #define OSV_GUARD_SET(point) sigsetjmp(point, 0)
@@ -36,12 +42,16 @@ struct GuardFrame {
     JumpPoint jump;
     GuardFrame* outer;
     volatile sig_atomic_t signal;
+    // The mask to set back after a fault: the body may have changed it.
+    const sigset_t* mask;
 };
 
 // Read in the signal handler: initial-exec, so that reading it never
 // allocates, also in a library loaded at run time.
 __attribute__((tls_model("initial-exec"))) thread_local GuardFrame* innermostFrame = nullptr;
 __attribute__((tls_model("initial-exec"))) thread_local bool threadPrepared = false;
+// The mask of the innermost GuardedCallsScope, null outside every scope.
+__attribute__((tls_model("initial-exec"))) thread_local const sigset_t* scopeMask = nullptr;
 
 const int guardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int guardedSignalCount = sizeof guardedSignals / sizeof guardedSignals[0];
@@ -89,25 +99,41 @@ void onFault(int signal, siginfo_t* info, void* context)
     }
     innermostFrame = frame->outer;
     frame->signal = signal;
-    // Back to the mask of the guarded call: the frame keeps none, so that
-    // entering a guard costs no system call.
-    pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
+    pthread_sigmask(SIG_SETMASK, frame->mask, nullptr);
     OSV_GUARD_JUMP(frame->jump);
 }
 
-bool installHandlers()
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_sigaction = &onFault;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < guardedSignalCount; ++i) {
-        sigaction(guardedSignals[i], nullptr, &previousActions[i]);
-        sigaction(guardedSignals[i], &action, nullptr);
+// Installs the handlers on the first guarded call; when the library (or
+// the program it is linked into) unloads, puts the previous dispositions
+// back where the handlers are still ours, so that no later fault jumps
+// into code that is gone. One installed later over ours chains to ours
+// and keeps it.
+class GuardHandlers {
+public:
+    GuardHandlers()
+    {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_sigaction = &onFault;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < guardedSignalCount; ++i) {
+            sigaction(guardedSignals[i], nullptr, &previousActions[i]);
+            sigaction(guardedSignals[i], &action, nullptr);
+        }
     }
-    return true;
-}
+    ~GuardHandlers()
+    {
+        for (int i = 0; i < guardedSignalCount; ++i) {
+            struct sigaction current;
+            if (sigaction(guardedSignals[i], nullptr, &current) != 0) continue;
+            if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &onFault)
+                sigaction(guardedSignals[i], &previousActions[i], nullptr);
+        }
+    }
+    GuardHandlers(const GuardHandlers&) = delete;
+    GuardHandlers& operator=(const GuardHandlers&) = delete;
+};
 
 // An alternate signal stack for a thread that has none, removed when the
 // thread ends. A thread's own alternate stack is kept.
@@ -164,7 +190,7 @@ thread_local ThreadSignalStack signalStack;
 
 __attribute__((noinline)) void prepareThreadOnce()
 {
-    static const bool installed = installHandlers();
+    static const GuardHandlers installed;
     (void)installed;
     signalStack.install();
     threadPrepared = true;
@@ -178,15 +204,30 @@ inline void prepareThread()
 // Only this frame's setjmp point is jumped to; nothing in it lives across
 // the jump but the frame, which the handler writes through its address.
 // 0 when body returned, the signal when it faulted, -1 for a C++ exception.
-int callInFrame(GuardedBody body, void* context)
+// A forced unwind carries no C++ object, which the undefined-behaviour
+// checker takes for a reference bound to null where it is caught.
+__attribute__((no_sanitize("undefined"))) int callInFrame(GuardedBody body, void* context)
 {
     GuardFrame frame;
     frame.outer = innermostFrame;
     frame.signal = 0;
+    sigset_t entryMask;
+    if (frame.outer != nullptr) {
+        frame.mask = frame.outer->mask;
+    } else if (scopeMask != nullptr) {
+        frame.mask = scopeMask;
+    } else {
+        pthread_sigmask(SIG_SETMASK, nullptr, &entryMask);
+        frame.mask = &entryMask;
+    }
     if (OSV_GUARD_SET(frame.jump) != 0) return frame.signal;
     innermostFrame = &frame;
     try {
         body(context);
+    } catch (abi::__forced_unwind&) {
+        // pthread_exit or a cancellation ends the thread: it must go on.
+        innermostFrame = frame.outer;
+        throw;
     } catch (...) {
         innermostFrame = frame.outer;
         return -1;
@@ -213,6 +254,19 @@ void setName(GuardedFault& fault, const char* name)
 }
 
 }  // namespace
+
+GuardedCallsScope::GuardedCallsScope() : m_outer(scopeMask)
+{
+    static_assert(sizeof m_mask >= sizeof(sigset_t), "room for the mask");
+    sigset_t* const mask = reinterpret_cast<sigset_t*>(m_mask);
+    pthread_sigmask(SIG_SETMASK, nullptr, mask);
+    scopeMask = mask;
+}
+
+GuardedCallsScope::~GuardedCallsScope()
+{
+    scopeMask = static_cast<const sigset_t*>(m_outer);
+}
 
 bool runGuarded(GuardedBody body, void* context, GuardedFault& fault)
 {

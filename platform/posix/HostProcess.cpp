@@ -151,7 +151,7 @@ DHostProcess::~DHostProcess()
     delete m_state;
 }
 
-bool DHostProcess::start(const char* program, std::uint64_t, std::string& error)
+bool DHostProcess::start(const char* program, std::uint64_t, bool, std::string& error)
 {
     end(0);
     delete m_state;

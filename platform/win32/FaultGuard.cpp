@@ -236,6 +236,11 @@ void reserveStackForOverflow()
 
 }  // namespace
 
+// No signal masks here.
+GuardedCallsScope::GuardedCallsScope() : m_outer(nullptr), m_mask() {}
+
+GuardedCallsScope::~GuardedCallsScope() = default;
+
 bool runGuarded(GuardedBody body, void* context, GuardedFault& fault)
 {
     reserveStackForOverflow();

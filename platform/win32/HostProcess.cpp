@@ -4,17 +4,19 @@
 // inherits (an explicit handle list), while the ends here do overlapped
 // I/O, so that every read and write waits together with the host's process
 // and the call's deadline. A job object of its own kills the host when its
-// handle closes and holds its memory limit; a restricted token where the
-// system gives one; a process group of its own, away from the engine's
-// Ctrl-C.
+// handle closes and holds its memory limit; the sandbox of HostSandbox.h,
+// or without it a restricted token where the system gives one; a process
+// group of its own, away from the engine's Ctrl-C.
 #include "platform/HostProcess.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "HostSandbox.h"
 #include "PlatformSurface.h"
 
 struct DHostProcessState {
@@ -27,6 +29,7 @@ struct DHostProcessState {
     HANDLE ioDone = nullptr;
     bool ended = false;
     DWORD exitCode = 0;
+    std::unique_ptr<DHostSandbox> sandbox;
 };
 
 namespace {
@@ -198,7 +201,8 @@ DHostProcess::~DHostProcess()
     delete m_state;
 }
 
-bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, std::string& error)
+bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, bool sandboxed,
+                         std::string& error)
 {
     end(0);
     delete m_state;
@@ -221,6 +225,10 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         state.job = limitingJob(systemLimitBytes);
         ok = state.ioDone != nullptr && state.job != nullptr;
         if (!ok) setError(error, "CreateJobObject");
+    }
+    if (ok && sandboxed) {
+        state.sandbox.reset(new DHostSandbox);
+        ok = state.sandbox->prepare(error) && state.sandbox->confine(state.job, error);
     }
     SIZE_T listBytes = 0;
     LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
@@ -251,26 +259,31 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         startup.StartupInfo.cb = sizeof startup;
         startup.lpAttributeList = list;
         // A group of its own: the engine's console sends Ctrl-C to the engine alone.
-        const DWORD flags =
+        DWORD flags =
             CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP;
-        HANDLE token = restrictedToken();
-        ok =
-            token != nullptr && CreateProcessAsUserW(token, wideProgram.c_str(), line, nullptr, nullptr, TRUE,
-                                                     flags, nullptr, nullptr, &startup.StartupInfo, &created);
-        if (!ok) {
-            // Without a restricted token (the system gives none, or refuses
-            // it for this process) the host runs with the engine's own.
-            ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                &startup.StartupInfo, &created);
-        }
+        if (sandboxed) flags |= CREATE_UNICODE_ENVIRONMENT;
+        HANDLE token = sandboxed ? state.sandbox->token() : restrictedToken();
+        void* const environment = sandboxed ? state.sandbox->environment() : nullptr;
+        auto create = [&](HANDLE as) {
+            return as != nullptr
+                       ? CreateProcessAsUserW(as, wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags,
+                                              environment, nullptr, &startup.StartupInfo, &created)
+                       : CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, environment,
+                                        nullptr, &startup.StartupInfo, &created);
+        };
+        ok = token != nullptr && create(token);
+        // Without a restricted token (the system gives none, or refuses it
+        // for this process) a host outside the sandbox runs with the
+        // engine's own; a sandboxed one never does.
+        if (!ok && !sandboxed) ok = create(nullptr);
         // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR
         // that a later try does not; no other failure is tried again.
         for (int retry = 0; !ok && retry < 2 && GetLastError() == ERROR_INTERNAL_ERROR; ++retry) {
             Sleep(100);
-            ok = CreateProcessW(wideProgram.c_str(), line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                &startup.StartupInfo, &created);
+            ok = create(sandboxed ? token : nullptr);
         }
-        if (token != nullptr) CloseHandle(token);
+        // The sandbox owns its token.
+        if (!sandboxed && token != nullptr) CloseHandle(token);
         DeleteProcThreadAttributeList(list);
         if (!ok) {
             error = std::string(program) + ": error " + std::to_string(GetLastError());
@@ -300,7 +313,7 @@ bool DHostProcess::start(const char* program, std::uint64_t systemLimitBytes, st
         closeHandle(state.job);
         return false;
     }
-    m_state = new DHostProcessState(state);
+    m_state = new DHostProcessState(std::move(state));
     m_state->process = created.hProcess;
     return true;
 }
@@ -363,6 +376,8 @@ void DHostProcess::end(std::uint32_t graceMs)
     closeHandle(m_state->process);
     closeHandle(m_state->ioDone);
     closeHandle(m_state->job);
+    // The host has ended: nothing writes into its folder any more.
+    m_state->sandbox.reset();
 }
 
 std::string DHostProcess::describeEnd() const

@@ -103,7 +103,7 @@ public:
     explicit CPlayedLink(CPlayedLinks& links);
     ~CPlayedLink() override;
 
-    bool start(const char*, std::uint64_t, std::string& error) override;
+    bool start(const char*, std::uint64_t, bool, std::string& error) override;
     std::uint64_t channelToken() const override { return 0; }
     DHostProcess::WriteResult write(const void* bytes, std::size_t count, std::uint32_t timeoutMs) override;
     DHostProcess::ReadResult read(void* buffer, std::size_t capacity, std::uint32_t timeoutMs,
@@ -164,7 +164,7 @@ CPlayedLink::~CPlayedLink()
     --m_links.alive;
 }
 
-bool CPlayedLink::start(const char*, std::uint64_t, std::string& error)
+bool CPlayedLink::start(const char*, std::uint64_t, bool, std::string& error)
 {
     ++m_links.started;
     if (m_input.byte() % 16 == 15) {

@@ -6,9 +6,11 @@
 // IFilter add-in names the filter class; that class is created for
 // IID_IFilter in the caller's apartment (COM marshals it from any other,
 // and finds no proxy for IFilter) and loads the file through IPersistFile
-// only.
+// only. Besides, ".probe" files get the sandbox probe of the isolation
+// tests.
 #include <string>
 
+#include "SandboxProbeFilter.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -62,6 +64,7 @@ extern "C" HRESULT WINAPI LoadIFilter(LPCWSTR pwcsPath, IUnknown* pUnkOuter, voi
     if (ppIUnk == nullptr) return E_INVALIDARG;
     *ppIUnk = nullptr;
     if (pwcsPath == nullptr) return E_INVALIDARG;
+    if (isSandboxProbe(extensionOf(pwcsPath))) return createSandboxProbe(pwcsPath, ppIUnk);
     CLSID filterClass;
     HRESULT result = filterClassFor(pwcsPath, filterClass);
     if (FAILED(result)) return result;
