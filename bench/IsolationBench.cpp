@@ -163,8 +163,11 @@ int main(int argc, char** argv)
         isolate(false);
         smallIn.push_back(documentsPerSecond(small, seconds, buffer));
         largeIn.push_back(megabytesPerSecond(large, largeSize, buffer));
-        // Hosts in their sandbox, then without it (OSV_FILTER_HOST_SANDBOX=0).
-        for (bool sandbox : {true, false}) {
+        // Hosts in their sandbox and without it (OSV_FILTER_HOST_SANDBOX=0),
+        // first one then the other in turn, so that neither always follows
+        // the in-process run.
+        const bool sandboxFirst = turn % 2 == 0;
+        for (bool sandbox : {sandboxFirst, !sandboxFirst}) {
             isolate(true, sandbox);
             // A host started before the clock runs, as one waits in the pool.
             convert(small, 1024, buffer);

@@ -22,6 +22,7 @@ std::string BatchReport::line(const DocumentOutcome& outcome)
     nlohmann::ordered_json object;
     object["path"] = outcome.path;
     object["status"] = statusToken(outcome.status);
+    object["output"] = textOrNull(outcome.output);
     object["output_bytes"] = outcome.outputBytes;
     object["milliseconds"] = outcome.milliseconds;
     object["fields"] = outcome.hasFieldNames ? nlohmann::json(outcome.fieldNames) : nlohmann::json();

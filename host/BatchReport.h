@@ -19,8 +19,9 @@ public:
     bool isOk() const { return m_ok; }
 
     // The line for one document, without its line end: path, status,
-    // output_bytes, milliseconds, fields (null when the format does not
-    // mark field names), log and error (null when there is none). Text that
+    // output (null when none was written), output_bytes, milliseconds,
+    // fields (null when the format does not mark field names), log and
+    // error (null when there is none). Text that
     // is not UTF-8 comes out with U+FFFD in its place.
     static std::string line(const DocumentOutcome& outcome);
 

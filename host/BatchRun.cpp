@@ -1,42 +1,21 @@
 #include "host/BatchRun.h"
 
 #include <algorithm>
-#include <atomic>
+#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "host/DocumentLog.h"
+#include "host/ConsoleText.h"
 #include "host/EngineFileStream.h"
 #include "host/ExitStatus.h"
 #include "host/FieldNameScanner.h"
 #include "host/OutputFormats.h"
 #include "host/ViewerSession.h"
-#include "platform/Platform.h"
-#include "text/DWideString.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The document that the calling thread converts. The log calls its line
-// function on the thread that logs, and each worker converts one document
-// at a time, so this attributes every line to its document.
-thread_local DocumentLog* currentDocument = nullptr;
-// With --log, every line goes to standard error too.
-std::atomic<TextOutput*> logEcho{nullptr};
-
-void takeLogLine(const char* line)
-{
-    if (line == nullptr) return;
-    if (currentDocument != nullptr) currentDocument->take(line);
-    TextOutput* echo = logEcho.load();
-    if (echo == nullptr) return;
-    // The log emits one line at a time, so lines do not mix.
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    echo->write(text + "\n");
-}
 
 std::string reasonOf(const std::error_code& error)
 {
@@ -47,38 +26,40 @@ std::string reasonOf(const std::error_code& error)
                                                                                     : error.message();
 }
 
-// The file's last change in 100 ns units, or -1. The system's own clock:
-// the C++ library's is only as fine as seconds on Windows.
-std::int64_t lastWriteTime(const fs::path& path)
+std::string joined(const std::string& folder, const std::string& name)
 {
-    const std::string utf8 = path.u8string();
-    DWideString widePath;
-    widePath.assignUtf8(utf8.c_str(), static_cast<int>(utf8.size()));
-    const HANDLE file = CreateFileW(widePath.text(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(file, &information) != FALSE;
-    CloseHandle(file);
-    if (!known) return -1;
-    const FILETIME& time = information.ftLastWriteTime;
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
-                                     time.dwLowDateTime);
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 // Below this the progress line would only flicker.
 constexpr std::chrono::milliseconds progressInterval(100);
+// How long the summary of a stopped batch waits for the count's total.
+constexpr std::chrono::seconds countGrace(1);
+// Documents the walk may be ahead of the workers: enough that none waits,
+// and that they find documents of several folders to spread over.
+constexpr std::size_t leastQueued = 2048;
+// What a partial output's name adds to the final one.
+constexpr char partialSuffix[] = ".partial";
+
+std::size_t workerCount(int jobs)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return jobs > 0 ? static_cast<std::size_t>(jobs) : cores;
+}
 
 }  // namespace
 
 BatchRun::BatchRun(const CommandOptions& options, const PluginLibrary& plugin, TextOutput& messages)
-    : m_options(options), m_plugin(plugin), m_messages(messages)
+    : m_options(options),
+      m_plugin(plugin),
+      m_messages(messages),
+      m_queue(std::max(leastQueued, 16 * workerCount(options.jobs)))
 {
 }
 
 int BatchRun::fail(int status, const std::string& message)
 {
-    m_messages.write("osvconvert: " + message + "\n");
+    m_messages.write("osvconvert: " + escapeControls(message) + "\n");
     return status;
 }
 
@@ -87,66 +68,90 @@ double BatchRun::seconds() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
-bool BatchRun::makeFolder(const fs::path& folder, std::string& error)
+bool BatchRun::openOutputRoot(std::string& error)
 {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    if (m_folders.count(folder) != 0) return true;
+    // The folders of OUT_DIR's own path are the user's: made as named.
+    const fs::path root = fs::u8path(m_options.output);
     std::error_code code;
-    fs::create_directories(folder, code);
-    if (code || !fs::is_directory(folder, code)) {
-        error = "cannot create the folder " + folder.u8string() + ": " +
-                reasonOf(code ? code : std::make_error_code(std::errc::file_exists));
-        return false;
+    fs::create_directories(root, code);
+    std::string reason;
+    if (code || !fs::is_directory(root, code)) {
+        reason = reasonOf(code ? code : std::make_error_code(std::errc::file_exists));
+    } else if (m_outputRoot.openRoot(m_options.output, reason)) {
+        return true;
     }
-    m_folders.insert(folder);
-    return true;
+    error = "cannot create the folder " + m_options.output + ": " + reason;
+    return false;
 }
 
 int BatchRun::run()
 {
     m_start = std::chrono::steady_clock::now();
-    m_outputRoot = fs::u8path(m_options.output);
     m_extension = outputExtension(m_options.outputFormat);
-    std::error_code code;
-    // The output folder, when it lies inside the input folder, is not input.
-    const fs::path excluded = fs::weakly_canonical(fs::absolute(m_outputRoot, code), code);
-    if (!m_tree.walk(m_options.batch, excluded)) return fail(exitUnreadableInput, m_tree.error());
     std::string error;
-    if (!makeFolder(m_outputRoot, error)) return fail(exitOutputFailed, error);
+    if (!m_tree.open(m_options.batch, error)) return fail(exitUnreadableInput, error);
+    if (!openOutputRoot(error)) return fail(exitOutputFailed, error);
+    if (m_outputRoot.identity() == m_tree.rootIdentity())
+        return fail(exitBadArguments, "the output folder " + m_options.output +
+                                          " is the input folder: its outputs would be taken as input");
+    // Outputs appear while the walk runs: the output folder is no input,
+    // whatever path leads to it.
+    m_tree.exclude(m_outputRoot.identity());
     m_reporting = !m_options.report.empty();
     if (m_reporting && !m_report.create(m_options.report)) return fail(exitOutputFailed, m_report.error());
 
-    const std::vector<TreeDocument>& documents = m_tree.documents();
-    m_tally = BatchTally(documents.size() + m_tree.failures().size(), m_tree.totalBytes());
-    // Folders that could not be listed fail as documents do, so the count
-    // and the report show them.
-    for (const TreeFailure& failure : m_tree.failures()) {
-        DocumentOutcome outcome;
-        outcome.path = failure.relative;
-        outcome.error = "cannot read the folder: " + failure.reason;
-        finish(outcome);
-    }
-
-    if (m_options.log) logEcho.store(&m_messages);
-    m_plugin.setDebugLog(&takeLogLine);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t jobs = m_options.jobs > 0 ? static_cast<std::size_t>(m_options.jobs) : cores;
-    const std::size_t workers = std::max<std::size_t>(1, std::min(jobs, documents.size()));
+    const std::size_t workers = workerCount(m_options.jobs);
+    std::thread walker([this] { walk(); });
+    std::thread counter([this] { count(); });
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < workers; ++i) threads.emplace_back([this] { work(); });
     waitForWorkers(workers);
+    m_queue.close();
     for (std::thread& thread : threads) thread.join();
-    // The library outlives no line function of ours.
-    m_plugin.setDebugLog(nullptr);
-    logEcho.store(nullptr);
+    walker.join();
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait_for(lock, countGrace, [this] { return m_countDone; });
+    }
+    m_countAbandoned = true;
+    counter.join();
 
-    const bool interrupted =
-        m_stop.requested() && m_tally.done() < documents.size() + m_tree.failures().size();
+    const bool interrupted = m_stop.requested() && !m_queue.drained();
     m_messages.write(m_tally.summary(seconds(), interrupted, m_options.skipExisting));
     if (interrupted) return exitInterrupted;
     if (m_reporting && !m_report.isOk())
         return fail(exitOutputFailed, "the report is incomplete: " + m_report.error());
     return m_tally.allWell() ? exitConverted : exitSomeFailed;
+}
+
+void BatchRun::walk()
+{
+    // With each document's size and time, which its input record needs:
+    // looked at here, beside the workers.
+    const bool whole = m_tree.walk(
+        [this](TreeDocument& document) {
+            if (m_stop.requested()) return false;
+            return !m_options.shard.takes(document.relative) || m_queue.push(std::move(document));
+        },
+        true);
+    if (whole) m_queue.finish();
+}
+
+void BatchRun::count()
+{
+    // Names only: no look at any file.
+    std::size_t files = 0;
+    const bool whole = m_tree.walk(
+        [&](TreeDocument& document) {
+            if (m_countAbandoned) return false;
+            if (m_options.shard.takes(document.relative)) ++files;
+            return true;
+        },
+        false);
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (whole) m_tally.setTotal(files);
+    m_countDone = true;
+    m_changed.notify_all();
 }
 
 void BatchRun::waitForWorkers(std::size_t workers)
@@ -156,6 +161,8 @@ void BatchRun::waitForWorkers(std::size_t workers)
     std::unique_lock<std::mutex> lock(m_lock);
     while (m_workersDone < workers) {
         m_changed.wait_for(lock, progressInterval);
+        // The walk may wait for room that no worker will make now.
+        if (m_stop.requested()) m_queue.close();
         if (!showProgress) continue;
         const std::string line = m_tally.progressLine(seconds());
         // Blanks over what a longer line before left.
@@ -168,16 +175,10 @@ void BatchRun::waitForWorkers(std::size_t workers)
 
 void BatchRun::work()
 {
-    const std::vector<TreeDocument>& documents = m_tree.documents();
-    while (!m_stop.requested()) {
-        std::size_t index = 0;
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            if (m_next == documents.size()) break;
-            index = m_next++;
-        }
-        finish(convert(documents[index]));
-    }
+    OutputPlace place(m_outputRoot);
+    TreeDocument document;
+    DocumentQueue::Hold hold;
+    while (!m_stop.requested() && m_queue.pop(document, hold)) finish(convert(document, place));
     const std::lock_guard<std::mutex> lock(m_lock);
     ++m_workersDone;
     m_changed.notify_all();
@@ -190,45 +191,55 @@ void BatchRun::finish(const DocumentOutcome& outcome)
     m_tally.add(outcome);
 }
 
-bool BatchRun::isFresh(const TreeDocument& document, const fs::path& target) const
+bool BatchRun::isFresh(const TreeDocument& document, OutputPlace& place, DocumentOutcome& outcome) const
 {
-    const std::int64_t output = lastWriteTime(target);
-    return output >= 0 && output > lastWriteTime(document.source);
+    std::string reason;
+    const OutputFolder* folder = place.enter(document.folder(), false, reason);
+    const std::string name = document.name() + m_extension;
+    std::int64_t written = 0;
+    std::uint64_t size = 0;
+    if (folder == nullptr || !folder->fileStamp(name, written, size) || written <= document.lastWrite)
+        return false;
+    outcome.status = DocumentStatus::skipped;
+    outcome.output = joined(document.folder(), name);
+    outcome.outputBytes = size;
+    return true;
 }
 
-DocumentOutcome BatchRun::convert(const TreeDocument& document)
+DocumentOutcome BatchRun::convert(const TreeDocument& document, OutputPlace& place)
 {
     const auto started = std::chrono::steady_clock::now();
     DocumentOutcome outcome;
     outcome.path = document.relative;
     outcome.inputBytes = document.size;
-    fs::path target = m_outputRoot / fs::u8path(document.relative);
-    target += m_extension;
-    if (m_options.skipExisting && isFresh(document, target)) {
-        std::error_code code;
-        outcome.status = DocumentStatus::skipped;
-        outcome.outputBytes = fs::file_size(target, code);
+    if (!document.failure.empty()) {
+        outcome.error = document.failure;
         return outcome;
     }
+    if (m_options.skipExisting && isFresh(document, place, outcome)) return outcome;
 
+    // The plug-in opens the document by its name: the stream is only
+    // opened if the plug-in reads it.
     EngineFileStream input;
-    if (!input.open(document.source.u8string())) {
-        outcome.error = input.error();
-        return outcome;
-    }
-    DocumentLog log;
-    currentDocument = &log;
-    bool opened = false;
-    bool written = false;
+    input.describe(document.source, static_cast<std::int64_t>(document.size), document.lastWrite);
     {
-        // Destroyed while its lines still count as the document's.
-        ViewerSession session(m_plugin.info());
-        opened = session.open(input.record(), m_options.outputFormat);
-        if (opened) written = writeOutput(session, target, outcome);
+        ViewerSession session(m_plugin);
+        const bool opened = session.open(input.record(), m_options.outputFormat);
+        outcome.status = session.verdict().status;
+        outcome.logLine = session.verdict().reason;
+        if (opened && !writeOutput(session, document, place, outcome))
+            outcome.status = DocumentStatus::failed;
     }
-    currentDocument = nullptr;
-    outcome.status = opened && !written ? DocumentStatus::failed : log.status(opened);
-    outcome.logLine = log.explanation(opened);
+    // A declined document that went away or cannot be read is osvconvert's
+    // to explain, not a matter of filters.
+    const bool declined =
+        outcome.status == DocumentStatus::noFilter || outcome.status == DocumentStatus::failed;
+    EngineFileStream readable;
+    if (declined && outcome.error.empty() && !readable.open(document.source)) {
+        outcome.status = DocumentStatus::failed;
+        outcome.logLine.clear();
+        outcome.error = readable.error();
+    }
     if (outcome.status == DocumentStatus::failed && outcome.error.empty() && outcome.logLine.empty())
         outcome.error = "the plug-in declined the document";
     outcome.milliseconds =
@@ -237,33 +248,37 @@ DocumentOutcome BatchRun::convert(const TreeDocument& document)
     return outcome;
 }
 
-bool BatchRun::writeOutput(ViewerSession& session, const fs::path& target, DocumentOutcome& outcome)
+bool BatchRun::writeOutput(ViewerSession& session, const TreeDocument& document, OutputPlace& place,
+                           DocumentOutcome& outcome)
 {
-    if (!makeFolder(target.parent_path(), outcome.error)) return false;
-    fs::path temporary = target;
-    temporary += temporarySuffix();
+    const OutputFolder* folder = place.enter(document.folder(), true, outcome.error);
+    if (folder == nullptr) return false;
+    const std::string name = document.name() + m_extension;
+    // Whatever did not convert whole is never under the final name.
+    const bool partial = outcome.status != DocumentStatus::converted;
+    const std::string written = partial ? name + partialSuffix : name;
+    OutputFile file;
+    std::string reason;
+    if (!folder->create(written, file, reason)) {
+        outcome.error = "cannot create the output " + folder->pathOf(written) + ": " + reason;
+        return false;
+    }
     FieldNameScanner fields(m_options.outputFormat);
-    bool written = false;
-    {
-        TextOutput output;
-        written = output.create(temporary.u8string()) &&
-                  session.readAll([&](const char* bytes, std::int32_t count, std::int32_t) {
-                      fields.scan(bytes, static_cast<std::size_t>(count));
-                      outcome.outputBytes += static_cast<std::uint64_t>(count);
-                      return output.write(bytes, static_cast<std::size_t>(count));
-                  });
-        if (!written) outcome.error = output.error();
-    }
-    std::error_code code;
-    if (written) {
-        fs::rename(temporary, target, code);
-        if (code) outcome.error = "cannot rename the output to " + target.u8string() + ": " + reasonOf(code);
-    }
-    if (!written || code) {
-        fs::remove(temporary, code);
+    const bool read = session.readAll([&](const char* bytes, std::int32_t count, std::int32_t) {
+        fields.scan(bytes, static_cast<std::size_t>(count));
+        outcome.outputBytes += static_cast<std::uint64_t>(count);
+        return file.write(bytes, static_cast<std::size_t>(count), reason);
+    });
+    if (!read || !file.commit(written, reason)) {
+        outcome.error = std::string(read ? "cannot rename the output to " : "cannot write the output ") +
+                        folder->pathOf(written) + ": " + reason;
         outcome.outputBytes = 0;
         return false;
     }
+    // A complete conversion leaves no partial text of an earlier run beside
+    // it; a folder made in this run has none.
+    if (!partial && !folder->isNew()) folder->remove(name + partialSuffix);
+    outcome.output = joined(document.folder(), written);
     outcome.hasFieldNames = fields.marksNames();
     outcome.fieldNames = fields.names();
     return true;

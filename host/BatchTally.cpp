@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "host/ConsoleText.h"
+
 namespace {
 
 // Statuses in the order the texts give them.
-constexpr DocumentStatus shownStatuses[] = {DocumentStatus::converted, DocumentStatus::noFilter,
-                                            DocumentStatus::failed,    DocumentStatus::crashed,
-                                            DocumentStatus::timedOut,  DocumentStatus::skipped};
+constexpr DocumentStatus shownStatuses[] = {
+    DocumentStatus::converted, DocumentStatus::noFilter, DocumentStatus::failed, DocumentStatus::stopped,
+    DocumentStatus::crashed,   DocumentStatus::timedOut, DocumentStatus::skipped};
 
 std::string formatted(const char* format, double value)
 {
@@ -16,14 +18,14 @@ std::string formatted(const char* format, double value)
     return text;
 }
 
-// "done/total unit", in the unit that suits the total.
-std::string bytesText(std::uint64_t done, std::uint64_t total)
+// bytes in the unit that suits them.
+std::string bytesText(std::uint64_t bytes)
 {
     const double kib = 1024.0;
-    const double scale = total < kib * kib ? kib : total < kib * kib * kib ? kib * kib : kib * kib * kib;
+    const double value = static_cast<double>(bytes);
+    const double scale = value < kib * kib ? kib : value < kib * kib * kib ? kib * kib : kib * kib * kib;
     const char* unit = scale == kib ? " KiB" : scale == kib * kib ? " MiB" : " GiB";
-    return formatted("%.1f", static_cast<double>(done) / scale) + "/" +
-           formatted("%.1f", static_cast<double>(total) / scale) + unit;
+    return formatted("%.1f", value / scale) + unit;
 }
 
 // "m:ss", or "h:mm:ss" from an hour on.
@@ -45,43 +47,39 @@ std::string padded(std::string text, std::size_t width)
 
 }  // namespace
 
-BatchTally::BatchTally(std::size_t totalFiles, std::uint64_t totalBytes)
-    : m_totalFiles(totalFiles), m_totalBytes(totalBytes)
+void BatchTally::setTotal(std::size_t files)
 {
+    m_knowsTotal = true;
+    m_totalFiles = files;
 }
 
 void BatchTally::add(const DocumentOutcome& outcome)
 {
     ++m_done;
     m_doneBytes += outcome.inputBytes;
-    ++m_counts[static_cast<int>(outcome.status)];
-    const bool explained = outcome.status == DocumentStatus::failed ||
-                           outcome.status == DocumentStatus::crashed ||
-                           outcome.status == DocumentStatus::timedOut;
-    if (!explained) return;
+    const std::size_t counted = ++m_counts[static_cast<int>(outcome.status)];
+    const bool explained = outcome.status != DocumentStatus::converted &&
+                           outcome.status != DocumentStatus::noFilter &&
+                           outcome.status != DocumentStatus::skipped;
+    if (!explained || counted > listedReasons) return;
     const std::string& why = !outcome.error.empty() ? outcome.error : outcome.logLine;
-    m_reasons.push_back({outcome.status, outcome.path + ": " + why});
+    // Paths and reasons come from documents and their filters.
+    m_reasons.push_back({outcome.status, escapeControls(outcome.path + ": " + why)});
 }
 
 bool BatchTally::allWell() const
 {
-    return count(DocumentStatus::failed) == 0 && count(DocumentStatus::crashed) == 0 &&
-           count(DocumentStatus::timedOut) == 0;
+    return count(DocumentStatus::failed) == 0 && count(DocumentStatus::stopped) == 0 &&
+           count(DocumentStatus::crashed) == 0 && count(DocumentStatus::timedOut) == 0;
 }
 
 std::string BatchTally::progressLine(double seconds) const
 {
-    std::string line = std::to_string(m_done) + "/" + std::to_string(m_totalFiles) + " files, " +
-                       bytesText(m_doneBytes, m_totalBytes);
     const double rate = seconds > 0 ? static_cast<double>(m_done) / seconds : 0;
-    line += ", " + formatted("%.1f", rate) + " docs/s";
-    // By bytes, which the time follows more closely than files of any size.
-    if (m_doneBytes > 0 && m_totalBytes > m_doneBytes)
-        line += ", " +
-                durationText(seconds * static_cast<double>(m_totalBytes - m_doneBytes) /
-                             static_cast<double>(m_doneBytes)) +
-                " left";
-    else if (rate > 0)
+    std::string line = std::to_string(m_done);
+    if (m_knowsTotal) line += "/" + std::to_string(m_totalFiles);
+    line += " files, " + bytesText(m_doneBytes) + ", " + formatted("%.1f", rate) + " docs/s";
+    if (m_knowsTotal && rate > 0 && m_totalFiles > m_done)
         line += ", " + durationText(static_cast<double>(m_totalFiles - m_done) / rate) + " left";
     for (const DocumentStatus status : shownStatuses) {
         if (count(status) > 0 || status == DocumentStatus::converted)
@@ -93,9 +91,10 @@ std::string BatchTally::progressLine(double seconds) const
 std::string BatchTally::summary(double seconds, bool interrupted, bool showSkipped) const
 {
     std::string text = "osvconvert: ";
-    if (interrupted)
+    if (interrupted && m_knowsTotal)
         text += "interrupted after " + std::to_string(m_done) + " of " + std::to_string(m_totalFiles) +
                 " documents\n";
+    else if (interrupted) text += "interrupted after " + std::to_string(m_done) + " documents\n";
     else text += std::to_string(m_done) + " documents\n";
     for (const DocumentStatus status : shownStatuses) {
         if (status == DocumentStatus::skipped && !showSkipped) continue;
@@ -103,12 +102,14 @@ std::string BatchTally::summary(double seconds, bool interrupted, bool showSkipp
         std::size_t listed = 0;
         for (const Reason& reason : m_reasons) {
             if (reason.status != status) continue;
-            if (++listed <= listedReasons) text += "    " + reason.text + "\n";
+            text += "    " + reason.text + "\n";
+            ++listed;
         }
-        if (listed > listedReasons)
-            text += "    ... and " + std::to_string(listed - listedReasons) + " more\n";
+        if (count(status) > listed && listed > 0)
+            text += "    ... and " + std::to_string(count(status) - listed) + " more\n";
     }
-    if (interrupted) text += "  " + padded("not started", 13) + std::to_string(m_totalFiles - m_done) + "\n";
+    if (interrupted && m_knowsTotal && m_totalFiles >= m_done)
+        text += "  " + padded("not started", 13) + std::to_string(m_totalFiles - m_done) + "\n";
     const double rate = seconds > 0 ? static_cast<double>(m_done) / seconds : 0;
     text += "  " + padded("total time", 13) + formatted("%.2f s", seconds) + " (" + formatted("%.1f", rate) +
             " documents per second)\n";

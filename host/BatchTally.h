@@ -1,5 +1,6 @@
 // The counts of a batch so far, and the texts made of them: the progress
-// line on a terminal and the summary table at the end.
+// line on a terminal and the summary table at the end. It keeps only what
+// the summary lists, so it does not grow with the batch.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 
 class BatchTally {
 public:
-    BatchTally(std::size_t totalFiles, std::uint64_t totalBytes);
+    // The number of documents, once the count ahead of the workers knows it.
+    void setTotal(std::size_t files);
+    bool knowsTotal() const { return m_knowsTotal; }
 
     void add(const DocumentOutcome& outcome);
     std::size_t done() const { return m_done; }
@@ -23,19 +26,19 @@ public:
     // interrupted: the batch stopped before the documents not yet done.
     std::string summary(double seconds, bool interrupted, bool showSkipped) const;
 
-private:
     // Documents listed under a status in the summary; the report has all.
     static constexpr std::size_t listedReasons = 10;
 
+private:
     struct Reason {
         DocumentStatus status;
         std::string text;
     };
 
-    std::size_t m_totalFiles;
-    std::uint64_t m_totalBytes;
+    bool m_knowsTotal = false;
+    std::size_t m_totalFiles = 0;
     std::size_t m_done = 0;
     std::uint64_t m_doneBytes = 0;
-    std::size_t m_counts[6] = {};
+    std::size_t m_counts[documentStatusCount] = {};
     std::vector<Reason> m_reasons;
 };

@@ -1,5 +1,6 @@
 #include "host/CommandLine.h"
 
+#include "host/ConsoleText.h"
 #include "host/OutputFormats.h"
 
 namespace {
@@ -11,20 +12,8 @@ constexpr std::int64_t mostJobs = 1024;
 
 bool CommandLine::fail(const std::string& message)
 {
-    // The message quotes arguments: their control characters are escaped,
-    // so that it stays one line and a terminal shows it as written.
-    m_error.clear();
-    for (const char c : message) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            static const char hex[] = "0123456789ABCDEF";
-            m_error += "\\x";
-            m_error += hex[byte >> 4];
-            m_error += hex[byte & 15];
-        } else {
-            m_error += c;
-        }
-    }
+    // The message quotes arguments.
+    m_error = escapeControls(message);
     return false;
 }
 
@@ -65,6 +54,7 @@ bool CommandLine::checkSingle(const std::vector<std::string>& files)
     const char* batchOnly = m_options.jobs != 0         ? "-j"
                             : !m_options.report.empty() ? "--report"
                             : m_options.skipExisting    ? "--skip-existing"
+                            : m_options.sharded         ? "--shard"
                                                         : nullptr;
     if (batchOnly != nullptr) return fail(std::string(batchOnly) + " needs --batch");
     if (files.empty()) return fail("no document given (see --help)");
@@ -123,6 +113,11 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
             if (!takeValue(arguments, i, inlineValue, hasInlineValue, value)) return false;
             if (value.empty()) return fail("--batch needs a folder");
             m_options.batch = value;
+        } else if (name == "--shard") {
+            if (!takeValue(arguments, i, inlineValue, hasInlineValue, value)) return false;
+            if (!m_options.shard.parse(value))
+                return fail("--shard needs I/N, whole numbers with 0 <= I < N, not \"" + value + "\"");
+            m_options.sharded = true;
         } else if (name == "--report") {
             if (!takeValue(arguments, i, inlineValue, hasInlineValue, value)) return false;
             if (value.empty()) return fail("--report needs a file name");
@@ -152,14 +147,16 @@ std::string CommandLine::usage()
     return "usage: osvconvert [--format CODE|NAME] [--plugin PATH] [-o FILE] [--log] [--info]\n"
            "                  [--isolate] [--timeout MS] FILE\n"
            "       osvconvert --batch IN_DIR -o OUT_DIR [--format CODE|NAME] [-j N] [--isolate]\n"
-           "                  [--timeout MS] [--report FILE] [--skip-existing] [--plugin PATH] [--log]\n"
+           "                  [--timeout MS] [--report FILE] [--skip-existing] [--shard I/N]\n"
+           "                  [--plugin PATH] [--log]\n"
            "       osvconvert [--plugin PATH] --version\n"
            "\n"
            "Converts FILE through the plug-in library, as the engine does, and writes\n"
            "the text to standard output or FILE. With --batch, converts every file\n"
            "under IN_DIR (symbolic links are not followed) and writes each output to\n"
            "OUT_DIR at the same relative path with the format's extension appended;\n"
-           "files that no filter takes are counted, not written.\n"
+           "files that no filter takes are counted, not written, and the text of a\n"
+           "document that crashed, timed out or was stopped goes to NAME.partial.\n"
            "\n"
            "  --format CODE|NAME  output format, by name or by the engine's code\n"
            "                      (a number is taken as a code; default: html)\n"
@@ -173,6 +170,8 @@ std::string CommandLine::usage()
            "  -j, --jobs N        with --batch: N documents at once (default: one per core)\n"
            "  --report FILE       with --batch: one JSON object per document in FILE\n"
            "  --skip-existing     with --batch: leave outputs that are newer than their source\n"
+           "  --shard I/N         with --batch: only the documents of share I of N (0 <= I < N),\n"
+           "                      by a hash of their paths; N runs convert the tree between them\n"
            "  --version           the versions of osvconvert and of the plug-in library\n"
            "  -h, --help          this text\n"
            "\n"
@@ -181,6 +180,8 @@ std::string CommandLine::usage()
            "\n"
            "Exit status: 0 converted, 2 bad arguments, 3 the document (or IN_DIR) cannot\n"
            "be read, 4 the plug-in cannot be loaded, 5 no filter for the document,\n"
-           "6 the output (OUT_DIR, the report) cannot be written, 7 some documents of a\n"
-           "batch failed, crashed or timed out, 130 a batch stopped by Ctrl-C.\n";
+           "6 the output (OUT_DIR, the report) cannot be written, 7 the document was\n"
+           "converted only in part (it crashed, timed out or was stopped: the text so far\n"
+           "is written) or some documents of a batch failed, crashed, timed out or were\n"
+           "stopped, 8 the filter refused the document, 130 a batch stopped by Ctrl-C.\n";
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/Shard.h"
+
 struct CommandOptions {
     std::int32_t outputFormat = 0;
     std::string plugin;  // empty: the library beside the program
@@ -24,6 +26,9 @@ struct CommandOptions {
     int jobs = 0;  // documents at once; 0: one per core
     std::string report;
     bool skipExisting = false;
+    // The share of the documents this run converts (all of them by default).
+    Shard shard;
+    bool sharded = false;
 };
 
 class CommandLine {

@@ -62,28 +62,6 @@ constexpr std::string_view lostOutput = "-- the output is incomplete";
 
 }  // namespace
 
-const char* statusName(DocumentStatus status)
-{
-    switch (status) {
-    case DocumentStatus::converted: return "converted";
-    case DocumentStatus::noFilter: return "no filter";
-    case DocumentStatus::failed: return "failed";
-    case DocumentStatus::crashed: return "crashed";
-    case DocumentStatus::timedOut: return "timed out";
-    case DocumentStatus::skipped: return "skipped";
-    }
-    return "";
-}
-
-const char* statusToken(DocumentStatus status)
-{
-    switch (status) {
-    case DocumentStatus::noFilter: return "no_filter";
-    case DocumentStatus::timedOut: return "timed_out";
-    default: return statusName(status);
-    }
-}
-
 void DocumentLog::take(const char* line)
 {
     // Most lines are none of these and are not copied.

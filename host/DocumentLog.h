@@ -1,16 +1,12 @@
 // What the plug-in's debug log told about one document: whether its filter
-// crashed or timed out, and why the plug-in declined it. The log is the only
-// channel the engine's interface has for this.
+// crashed or timed out, and why the plug-in declined it. Only for a library
+// without osvDocumentOutcome: log lines carry the document's own text and
+// names, so a document can forge them.
 #pragma once
 
 #include <string>
 
-enum class DocumentStatus { converted, noFilter, failed, crashed, timedOut, skipped };
-
-// The status as the summary names it ("no filter", "timed out" ...).
-const char* statusName(DocumentStatus status);
-// The status as the report spells it ("no_filter", "timed_out" ...).
-const char* statusToken(DocumentStatus status);
+#include "host/DocumentStatus.h"
 
 class DocumentLog {
 public:

@@ -6,19 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "host/DocumentLog.h"
+#include "host/DocumentStatus.h"
 
 struct DocumentOutcome {
     // Relative to the input folder, folders separated by "/", UTF-8.
     std::string path;
     DocumentStatus status = DocumentStatus::failed;
+    // The output's path relative to the output folder ("a.cks.html", or
+    // "a.cks.html.partial" for the text of a document that did not end
+    // well), empty when none was written.
+    std::string output;
     std::uint64_t inputBytes = 0;
     std::uint64_t outputBytes = 0;
     std::int64_t milliseconds = 0;
     // The names of the field block, when the format marks them.
     bool hasFieldNames = false;
     std::vector<std::string> fieldNames;
-    // The plug-in's log line behind a status other than converted.
+    // The plug-in's reason behind a status other than converted.
     std::string logLine;
     // osvconvert's own reason: the input or the output could not be used.
     std::string error;

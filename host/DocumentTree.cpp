@@ -1,71 +1,81 @@
 #include "host/DocumentTree.h"
 
 #include <algorithm>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string reasonOf(const std::error_code& error)
+std::string joined(const std::string& relative, const std::string& name)
 {
-    return error == std::errc::no_such_file_or_directory ? "no such folder"
-           : error == std::errc::permission_denied       ? "access denied"
-           : error == std::errc::not_a_directory         ? "not a folder"
-                                                         : error.message();
+    return relative.empty() ? name : relative + "/" + name;
 }
 
 }  // namespace
 
-bool DocumentTree::walk(const std::string& root, const fs::path& excluded)
+bool DocumentTree::open(const std::string& root, std::string& error)
 {
-    m_documents.clear();
-    m_failures.clear();
-    m_totalBytes = 0;
-    m_excluded = excluded;
-    const fs::path rootPath = fs::u8path(root);
-    std::error_code error;
-    if (!fs::is_directory(rootPath, error)) {
-        m_error = "cannot read the folder " + root + ": " +
-                  reasonOf(error ? error : std::make_error_code(std::errc::not_a_directory));
-        return false;
-    }
-    if (!walkFolder(rootPath, "")) {
-        m_error = "cannot read the folder " + root + ": " + m_failures.back().reason;
+    std::string reason;
+    if (!m_root.openRoot(root, reason)) {
+        error = "cannot read the folder " + root + ": " + reason;
         return false;
     }
     return true;
 }
 
-bool DocumentTree::walkFolder(const fs::path& folder, const std::string& relative)
+bool DocumentTree::walk(const Visitor& visit, bool stamps) const
 {
-    std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.push_back(*it);
-    if (error) {
-        m_failures.push_back({relative, reasonOf(error)});
-        return false;
+    std::vector<FolderIdentity> above;
+    return walkFolder(m_root, "", above, visit, stamps);
+}
+
+bool DocumentTree::isExcluded(const FolderIdentity& folder, const std::vector<FolderIdentity>& above) const
+{
+    // A folder that holds itself (a bind mount of one above) would never end.
+    return std::find(m_excluded.begin(), m_excluded.end(), folder) != m_excluded.end() ||
+           std::find(above.begin(), above.end(), folder) != above.end();
+}
+
+bool DocumentTree::walkFolder(const InputFolder& folder, const std::string& relative,
+                              std::vector<FolderIdentity>& above, const Visitor& visit, bool stamps) const
+{
+    std::vector<FolderEntry> entries;
+    std::string reason;
+    if (!folder.list(entries, stamps, reason)) {
+        TreeDocument failed;
+        failed.relative = relative.empty() ? "." : relative;
+        failed.failure = "cannot read the folder: " + reason;
+        return visit(failed);
     }
-    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-        return a.path().filename() < b.path().filename();
-    });
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().u8string();
-        const std::string path = relative.empty() ? name : relative + "/" + name;
-        const fs::file_status status = entry.symlink_status(error);
-        if (error) {
-            m_failures.push_back({path, reasonOf(error)});
-            continue;
-        }
-        if (fs::is_directory(status)) {
-            if (!m_excluded.empty() && fs::equivalent(entry.path(), m_excluded, error)) continue;
-            walkFolder(entry.path(), path);
-        } else if (fs::is_regular_file(status)) {
-            const std::uint64_t size = entry.file_size(error);
-            m_documents.push_back({path, entry.path(), error ? 0 : size});
-            m_totalBytes += m_documents.back().size;
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    above.push_back(folder.identity());
+    bool going = true;
+    for (FolderEntry& entry : entries) {
+        if (!going) break;
+        const std::string path = joined(relative, entry.name);
+        if (entry.kind == EntryKind::folder) {
+            InputFolder child;
+            if (!child.openChild(folder, entry.name, reason)) {
+                // Made a link since it was listed: left out as links are.
+                if (reason.empty()) continue;
+                TreeDocument failed;
+                failed.relative = path;
+                failed.failure = "cannot read the folder: " + reason;
+                going = visit(failed);
+            } else if (!isExcluded(child.identity(), above)) {
+                going = walkFolder(child, path, above, visit, stamps);
+            }
+        } else if (entry.kind == EntryKind::file || entry.kind == EntryKind::unreadable) {
+            TreeDocument document;
+            document.relative = path;
+            document.nameStart = relative.empty() ? 0 : relative.size() + 1;
+            document.source = folder.pathOf(entry.name);
+            document.size = entry.size;
+            document.lastWrite = entry.lastWrite;
+            if (entry.kind == EntryKind::unreadable)
+                document.failure = "cannot read the file: " + entry.reason;
+            going = visit(document);
         }
     }
-    return true;
+    above.pop_back();
+    return going;
 }

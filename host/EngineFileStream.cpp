@@ -48,10 +48,29 @@ bool EngineFileStream::open(const std::string& path)
     m_size = static_cast<std::int64_t>(static_cast<std::uint64_t>(information.nFileSizeHigh) << 32 |
                                        information.nFileSizeLow);
 
+    fillRecord(information.ftLastWriteTime);
+    return true;
+}
+
+void EngineFileStream::describe(const std::string& path, std::int64_t size, std::int64_t lastWrite)
+{
+    close();
+    m_path = path;
+    m_position = 0;
+    m_size = size;
+    const std::uint64_t bits = static_cast<std::uint64_t>(lastWrite < 0 ? 0 : lastWrite);
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(bits);
+    time.dwHighDateTime = static_cast<DWORD>(bits >> 32);
+    fillRecord(time);
+}
+
+void EngineFileStream::fillRecord(const FILETIME& lastWrite)
+{
     m_record.fileName = m_path.c_str();
     m_record.size32 = m_size > INT32_MAX ? 0 : static_cast<std::int32_t>(m_size);
     // The engine stamps a document with its last change, twice.
-    m_record.firstTime.setFromFileTime(information.ftLastWriteTime);
+    m_record.firstTime.setFromFileTime(lastWrite);
     m_record.secondTime = m_record.firstTime;
     m_record.userData = this;
     m_record.seek = &seek32;
@@ -60,7 +79,16 @@ bool EngineFileStream::open(const std::string& path)
     m_record.progress = &progress;
     m_record.size64 = m_size;
     m_record.seek64 = &seek64;
-    return true;
+}
+
+bool EngineFileStream::ready()
+{
+    if (m_file != INVALID_HANDLE_VALUE) return true;
+    DWideString widePath;
+    widePath.assignUtf8(m_path.c_str(), static_cast<int>(m_path.size()));
+    m_file = CreateFileW(widePath.text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    return m_file != INVALID_HANDLE_VALUE;
 }
 
 void EngineFileStream::seek32(void* userData, std::int32_t position)
@@ -77,6 +105,7 @@ std::int32_t EngineFileStream::read(void* userData, void* buffer, std::int32_t c
 {
     EngineFileStream& stream = self(userData);
     if (count <= 0 || stream.m_position >= stream.m_size) return 0;
+    if (!stream.ready()) return -1;
     LONG high = static_cast<LONG>(stream.m_position >> 32);
     const DWORD low =
         SetFilePointer(stream.m_file, static_cast<LONG>(stream.m_position & 0xFFFFFFFF), &high, FILE_BEGIN);

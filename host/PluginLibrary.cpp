@@ -32,6 +32,8 @@ void PluginLibrary::load(const std::string& path)
         m_error = path + " is not a plug-in library: it has no oslMakeViewerInfo";
         return;
     }
+    m_outcome = reinterpret_cast<DocumentOutcomeFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(m_module, "osvDocumentOutcome")));
     const std::int32_t status = m_entry(0, &m_info);
     if (status != 0 || m_info.makeViewerFn == nullptr) {
         m_error = path + ": oslMakeViewerInfo(0) answered " + std::to_string(status) +

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/DocumentOutcomeRecord.h"
 #include "engine/HostRecords.h"
 #include "platform/Platform.h"
 
@@ -21,6 +22,8 @@ public:
     const std::string& error() const { return m_error; }
     const ViewerInfo& info() const { return m_info; }
     MakeViewerInfoFunction entry() const { return m_entry; }
+    // osvDocumentOutcome, or null for a library older than it.
+    DocumentOutcomeFunction outcomeFunction() const { return m_outcome; }
     // Another export of the library by its exported name, or null.
     FARPROC find(const char* name) const;
     // The version the library file carries ("0.1.0"), or empty.
@@ -36,6 +39,7 @@ private:
 
     HMODULE m_module = nullptr;
     MakeViewerInfoFunction m_entry = nullptr;
+    DocumentOutcomeFunction m_outcome = nullptr;
     ViewerInfo m_info{};
     std::string m_error;
 };

@@ -1,9 +1,18 @@
 #include "host/ViewerSession.h"
 
 #include <cstring>
+#include <memory>
+
+ViewerSession::ViewerSession(const PluginLibrary& plugin)
+    : m_plugin(plugin),
+      m_viewer(plugin.info()),
+      m_logScope(plugin.outcomeFunction() == nullptr ? &m_log : nullptr)
+{
+}
 
 ViewerSession::~ViewerSession()
 {
+    // Destroyed while its lines still count as the document's.
     if (m_handle != nullptr) m_viewer.destroyFn(m_handle);
 }
 
@@ -14,22 +23,35 @@ bool ViewerSession::open(const InputStreamRecord& input, std::int32_t outputForm
     request.input = &input;
     request.outputFormat = outputFormat;
     m_handle = m_viewer.makeViewerFn(&request);
-    return m_handle != nullptr;
+    const bool opened = m_handle != nullptr;
+    const DocumentOutcomeFunction outcome = m_plugin.outcomeFunction();
+    if (outcome != nullptr) {
+        // For a null handle the thread's last decline, which is this one:
+        // asked before this thread opens anything else.
+        DocumentOutcomeRecord record;
+        std::memset(&record, 0, sizeof record);
+        m_verdict = verdictOf(outcome(m_handle, &record, sizeof record), record);
+    } else {
+        m_verdict.status = m_log.status(opened);
+        m_verdict.reason = m_log.explanation(opened);
+    }
+    return opened;
 }
 
 bool ViewerSession::readAll(const BlockSink& sink)
 {
-    m_buffer.assign(blockCapacity, 0);
+    // One buffer for each thread's documents: the plug-in writes what it hands over.
+    thread_local std::unique_ptr<char[]> buffer(new char[blockCapacity]);
     while (true) {
         BlockRecord block;
         std::memset(&block, 0, sizeof block);
         block.capacity = blockCapacity;
-        block.buffer = m_buffer.data();
+        block.buffer = buffer.get();
         m_viewer.readFn(m_handle, &block);
         if (block.count <= 0) return true;
         // A count beyond the buffer cannot be believed; the buffer is all there is.
         const std::int32_t count = block.count < blockCapacity ? block.count : blockCapacity;
-        if (!sink(m_buffer.data(), count, block.progress)) return false;
+        if (!sink(buffer.get(), count, block.progress)) return false;
     }
 }
 

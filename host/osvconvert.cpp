@@ -6,10 +6,12 @@
 
 #include "host/BatchRun.h"
 #include "host/CommandLine.h"
+#include "host/ConsoleText.h"
 #include "host/DocInfoText.h"
 #include "host/EngineFileStream.h"
 #include "host/ExitStatus.h"
 #include "host/FilterIsolation.h"
+#include "host/LogLines.h"
 #include "host/PluginLibrary.h"
 #include "host/Program.h"
 #include "host/ProgressBar.h"
@@ -29,25 +31,28 @@ TextOutput& standardError()
     return output;
 }
 
+void warn(const std::string& message)
+{
+    standardError().write("osvconvert: " + escapeControls(message) + "\n");
+}
+
 int report(int status, const std::string& message)
 {
-    standardError().write("osvconvert: " + message + "\n");
+    warn(message);
     return status;
 }
 
-// The plug-in's debug lines, one a line, with the system's line end dropped.
-void writeLogLine(const char* line)
+int convert(const CommandOptions& options, const PluginLibrary& plugin, const EngineFileStream& input)
 {
-    std::string text = line != nullptr ? line : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    standardError().write(text + "\n");
-}
-
-int convert(const CommandOptions& options, const ViewerInfo& viewer, const EngineFileStream& input)
-{
-    ViewerSession session(viewer);
-    if (!session.open(input.record(), options.outputFormat))
-        return report(exitNoFilter, "no filter converts " + options.file + " (the plug-in declined it)");
+    ViewerSession session(plugin);
+    const bool converts = session.open(input.record(), options.outputFormat);
+    const DocumentVerdict& verdict = session.verdict();
+    if (!converts) {
+        if (verdict.status == DocumentStatus::noFilter)
+            return report(exitNoFilter, "no filter converts " + options.file + " (the plug-in declined it)");
+        return report(exitFailed, "cannot convert " + options.file + ": " +
+                                      (verdict.reason.empty() ? "the plug-in declined it" : verdict.reason));
+    }
 
     TextOutput output;
     const bool opened = options.output.empty() ? output.useStandard(STD_OUTPUT_HANDLE, "standard output")
@@ -64,7 +69,11 @@ int convert(const CommandOptions& options, const ViewerInfo& viewer, const Engin
     if (!written) return report(exitOutputFailed, output.error());
 
     if (options.info) standardError().write(describeDocInfo(session.info()));
-    return exitConverted;
+    if (verdict.status == DocumentStatus::converted) return exitConverted;
+    // The text so far is written; the caller learns that it is not all.
+    const std::string what = options.file + " converted only in part (" + statusName(verdict.status) + ")";
+    return report(isPartial(verdict.status) ? exitPartlyConverted : exitFailed,
+                  verdict.reason.empty() ? what : what + ": " + verdict.reason);
 }
 
 // osvconvert's version, then the plug-in's with its build stamp; a plug-in
@@ -103,21 +112,23 @@ int main()
     if (options.version) return showVersions(pluginPath);
 
     applyFilterIsolation(options.isolate, options.timeoutMs);
-    if (!options.batch.empty()) {
-        PluginLibrary plugin(pluginPath);
-        if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
-        return BatchRun(options, plugin, standardError()).run();
-    }
-
     EngineFileStream input;
-    if (!input.open(options.file)) return report(exitUnreadableInput, input.error());
+    if (options.batch.empty() && !input.open(options.file)) return report(exitUnreadableInput, input.error());
 
     PluginLibrary plugin(pluginPath);
     if (!plugin.isLoaded()) return report(exitUnloadablePlugin, plugin.error());
-
-    if (options.log) plugin.setDebugLog(&writeLogLine);
-    const int status = convert(options, plugin.info(), input);
+    // An older library tells how a document went only in its debug log.
+    const bool readsLog = plugin.outcomeFunction() == nullptr;
+    if (readsLog)
+        warn(pluginPath +
+             " has no osvDocumentOutcome (an older plug-in library): the statuses come from "
+             "its debug log");
+    if (options.log) echoLogLines(&standardError());
+    if (readsLog || options.log) plugin.setDebugLog(&takeLogLine);
+    const int status = options.batch.empty() ? convert(options, plugin, input)
+                                             : BatchRun(options, plugin, standardError()).run();
     // The library outlives no line function of ours.
-    if (options.log) plugin.setDebugLog(nullptr);
+    if (readsLog || options.log) plugin.setDebugLog(nullptr);
+    echoLogLines(nullptr);
     return status;
 }

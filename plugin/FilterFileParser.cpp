@@ -23,6 +23,14 @@ void* makeViewerImp(const ViewerRequest* request)
     return handle;
 }
 
+const DDocumentOutcome* liveOutcome(void* handle)
+{
+    // Every live handle is one of these: makeViewerImp adds no other.
+    CFileParserBase* parser = findLiveHandle(handle);
+    if (parser == nullptr || !parser->hasMagic()) return nullptr;
+    return &static_cast<CFilterFileParser*>(parser)->outcome();
+}
+
 DDocumentOutcome& declinedOutcome()
 {
     thread_local DDocumentOutcome outcome;

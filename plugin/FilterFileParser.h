@@ -22,4 +22,7 @@ void* makeViewerImp(const ViewerRequest* request);
 // The outcome of the calling thread's last makeViewer that returned null.
 DDocumentOutcome& declinedOutcome();
 
+// The outcome of a live handle with its magic, or null.
+const DDocumentOutcome* liveOutcome(void* handle);
+
 }  // namespace FileParsers

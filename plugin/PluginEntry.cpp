@@ -1,5 +1,6 @@
 #include "plugin/PluginEntry.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "diag/BuildDate.h"
@@ -16,6 +17,24 @@ namespace {
 
 constexpr std::uint32_t flagsBeforeName = 0x7070;
 constexpr std::uint32_t flagsAfterName = 0x408;
+
+// The record's texts have the room of the library's own: nothing is cut twice.
+static_assert(sizeof(DocumentOutcomeRecord::call) == DDocumentOutcome::callBytes, "call");
+static_assert(sizeof(DocumentOutcomeRecord::fault) == DDocumentOutcome::faultBytes, "fault");
+static_assert(sizeof(DocumentOutcomeRecord::reason) == DDocumentOutcome::reasonBytes, "reason");
+
+DocumentOutcomeStatus recordStatus(OutcomeStatus status)
+{
+    switch (status) {
+    case OutcomeStatus::converted: return DocumentOutcomeStatus::converted;
+    case OutcomeStatus::noFilter: return DocumentOutcomeStatus::noFilter;
+    case OutcomeStatus::failed: return DocumentOutcomeStatus::failed;
+    case OutcomeStatus::stopped: return DocumentOutcomeStatus::stopped;
+    case OutcomeStatus::crashed: return DocumentOutcomeStatus::crashed;
+    case OutcomeStatus::timedOut: return DocumentOutcomeStatus::timedOut;
+    }
+    return DocumentOutcomeStatus::failed;
+}
 
 }  // namespace
 
@@ -35,6 +54,33 @@ std::int32_t oslMakeViewerInfo(std::int32_t viewerIndex, ViewerInfo* info)
     info->typeId = static_cast<std::uint16_t>(FileParsers::CFilterFileParser::viewerType);
     info->debugLogFn = &viewerSetDebugLog;
     info->typeId32 = FileParsers::CFilterFileParser::viewerType;
+    return 0;
+}
+
+std::int32_t osvDocumentOutcome(void* handle, DocumentOutcomeRecord* record, std::uint32_t size)
+{
+    // Up to the result: a record too short for it tells nothing.
+    constexpr std::uint32_t leastSize = offsetof(DocumentOutcomeRecord, result) + sizeof(std::int32_t);
+    if (record == nullptr || size < leastSize) return -1;
+    const DDocumentOutcome* outcome = nullptr;
+    if (handle != nullptr) {
+        outcome = FileParsers::liveOutcome(handle);
+    } else {
+        // A declined document always has a status of its own: converted
+        // means that no makeViewer of this thread has returned null yet.
+        const DDocumentOutcome& declined = FileParsers::declinedOutcome();
+        if (declined.status() != OutcomeStatus::converted) outcome = &declined;
+    }
+    if (outcome == nullptr) return -1;
+    DocumentOutcomeRecord filled;
+    std::memset(&filled, 0, sizeof filled);
+    filled.size = DocumentOutcomeRecord::completeSize;
+    filled.status = static_cast<std::uint32_t>(recordStatus(outcome->status()));
+    filled.result = static_cast<std::int32_t>(outcome->result());
+    copyText(filled.call, outcome->call(), sizeof filled.call);
+    copyText(filled.fault, outcome->fault(), sizeof filled.fault);
+    copyText(filled.reason, outcome->reason(), sizeof filled.reason);
+    std::memcpy(record, &filled, size < sizeof filled ? size : sizeof filled);
     return 0;
 }
 

@@ -63,7 +63,8 @@ bool sameOptions(const CommandOptions& a, const CommandOptions& b)
     return a.outputFormat == b.outputFormat && a.plugin == b.plugin && a.output == b.output &&
            a.log == b.log && a.info == b.info && a.help == b.help && a.version == b.version &&
            a.file == b.file && a.isolate == b.isolate && a.timeoutMs == b.timeoutMs && a.batch == b.batch &&
-           a.jobs == b.jobs && a.report == b.report && a.skipExisting == b.skipExisting;
+           a.jobs == b.jobs && a.report == b.report && a.skipExisting == b.skipExisting &&
+           a.sharded == b.sharded && a.shard.index() == b.shard.index() && a.shard.count() == b.shard.count();
 }
 
 std::string joined(const std::vector<std::string>& arguments)
@@ -101,6 +102,9 @@ void checkParse(const std::vector<std::string>& arguments)
     if (options.jobs != 0) canonical.push_back("--jobs=" + std::to_string(options.jobs));
     if (!options.report.empty()) canonical.push_back("--report=" + options.report);
     if (options.skipExisting) canonical.push_back("--skip-existing");
+    if (options.sharded)
+        canonical.push_back("--shard=" + std::to_string(options.shard.index()) + "/" +
+                            std::to_string(options.shard.count()));
     if (!options.help && !options.version && options.batch.empty()) {
         canonical.push_back("--");
         canonical.push_back(options.file);

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace batchtree {
 
 inline constexpr int exitSomeFailed = 7;
+inline constexpr int exitBadArguments = 2;
 
 inline const char titleScript[] =
     "chunk value none propid=2 guid=f29f85e0-4ff9-1068-ab91-08002b27b3d9\n"
@@ -61,6 +62,18 @@ inline std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A batch report's objects by path.
+inline std::map<std::string, nlohmann::json> reportLines(const fs::path& file)
+{
+    std::map<std::string, nlohmann::json> lines;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const nlohmann::json object = nlohmann::json::parse(line);
+        lines[object["path"].get<std::string>()] = object;
+    }
+    return lines;
 }
 
 inline std::string nullWriteFault()
@@ -112,31 +125,30 @@ protected:
         return found;
     }
 
-    // The report's objects by path.
-    std::map<std::string, nlohmann::json> report(const fs::path& file) const
-    {
-        std::map<std::string, nlohmann::json> lines;
-        std::ifstream in(file, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
-            const nlohmann::json object = nlohmann::json::parse(line);
-            lines[object["path"].get<std::string>()] = object;
-        }
-        return lines;
-    }
+    std::map<std::string, nlohmann::json> report(const fs::path& file) const { return reportLines(file); }
 
-    // What became of each file of the tree: status and log line.
+    // What became of each file of the tree: status and the library's reason.
     std::map<std::string, std::pair<std::string, std::string>> expectedStatuses() const
     {
         std::map<std::string, std::pair<std::string, std::string>> expected;
         const std::string converted = "converted";
         for (const TreeFile& file : treeFiles) expected[file.path] = {converted, ""};
-        const std::string unregistered = "Open returned REGDB_E_CLASSNOTREG(0x80040154) ";
-        expected["data/blob.bin"] = {"no_filter", unregistered + source("data/blob.bin")};
-        if (!hasPlainTextFilter()) expected["notes.txt"] = {"no_filter", unregistered + source("notes.txt")};
+        const std::string unregistered = "Open returned REGDB_E_CLASSNOTREG(0x80040154)";
+        expected["data/blob.bin"] = {"no_filter", unregistered};
+        if (!hasPlainTextFilter()) expected["notes.txt"] = {"no_filter", unregistered};
         expected["crash/crash.cks"] = {"crashed", "GetChunk crashed: " + nullWriteFault()};
-        expected["bad.cks"] = {"failed",
-                               "Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c) " + source("bad.cks")};
+        expected["bad.cks"] = {"failed", "Open returned FILTER_E_UNKNOWNFORMAT(0x8004170c)"};
         return expected;
+    }
+
+    // The output a document of the tree leaves: none, its final name, or
+    // its partial text.
+    static std::string outputOf(const std::string& path, const std::string& status, const char* extension)
+    {
+        if (status == "converted") return path + extension;
+        if (status == "crashed" || status == "timed_out" || status == "stopped")
+            return path + extension + ".partial";
+        return "";
     }
 
     ScratchFolder m_folder;

@@ -1,7 +1,9 @@
 // osvconvert --batch on a tree of documents, as a child process on both
 // platforms: the outputs are the single-file conversions byte for byte, the
-// report and the summary say what became of each document, and no
-// temporary output is left.
+// text of a document that did not end well is only ever NAME.partial, the
+// report and the summary say what became of each document, shards split a
+// tree exactly, and no temporary output is left.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,16 +46,18 @@ TEST_P(OsvconvertBatchFormat, GivesTheSingleFileBytesAReportAndASummary)
             << path;
         EXPECT_TRUE(line["error"].is_null()) << path;
         EXPECT_TRUE(line["milliseconds"].is_number_integer()) << path;
-        const bool hasOutput = status == "converted" || status == "crashed";
-        if (!hasOutput) {
+        const std::string output = outputOf(path, status, format.extension);
+        if (output.empty()) {
+            EXPECT_TRUE(line["output"].is_null()) << path;
             EXPECT_EQ(line["output_bytes"], 0) << path;
             EXPECT_TRUE(line["fields"].is_null()) << path;
             continue;
         }
-        const std::string output = path + format.extension;
+        EXPECT_EQ(line["output"], output) << path;
         written.insert(output);
+        // The single-file conversion writes the same text, and says when it is not all.
         const ProgramResult single = runProgram(OSV_OSVCONVERT, {"--format", format.name, source(path)});
-        EXPECT_EQ(single.status, 0) << path;
+        EXPECT_EQ(single.status, status == "converted" ? 0 : exitSomeFailed) << path;
         const std::string bytes = readFile(m_out / fs::u8path(output));
         EXPECT_TRUE(bytes == single.out) << path;
         EXPECT_EQ(line["output_bytes"], bytes.size()) << path;
@@ -62,9 +66,11 @@ TEST_P(OsvconvertBatchFormat, GivesTheSingleFileBytesAReportAndASummary)
         EXPECT_EQ(line["fields"], format.marksFields ? fields : nlohmann::json()) << path;
     }
     EXPECT_EQ(lines.size(), expected.size());
-    // No temporary name is left, and nothing but the outputs was written.
+    // No temporary name is left, nothing but the outputs was written, and
+    // the crashed document's text is there under its partial name only.
     EXPECT_EQ(outputs(m_out), written);
-    EXPECT_NE(readFile(m_out / ("crash/crash.cks" + std::string(format.extension))).find("Before the fault."),
+    EXPECT_NE(readFile(m_out / ("crash/crash.cks" + std::string(format.extension) + ".partial"))
+                  .find("Before the fault."),
               std::string::npos);
 
     // Without a terminal there is no progress line.
@@ -75,6 +81,7 @@ TEST_P(OsvconvertBatchFormat, GivesTheSingleFileBytesAReportAndASummary)
                                 "  failed       1\n"
                                 "    bad.cks: " +
                                 expected.at("bad.cks").second + "\n" +
+                                "  stopped      0\n"
                                 "  crashed      1\n"
                                 "    crash/crash.cks: " +
                                 expected.at("crash/crash.cks").second + "\n" +
@@ -92,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name == std::string("utf8-fields") ? "Utf8Fields" : info.param.name);
     });
 
-TEST_F(OsvconvertBatch, SkipExistingConvertsOnlyWhatChanged)
+TEST_F(OsvconvertBatch, SkipExistingConvertsOnlyWhatChangedOrIsNotWhole)
 {
     ASSERT_EQ(batch({}).status, exitSomeFailed);
     // One document changes after its output was written, one output is gone.
@@ -105,13 +112,12 @@ TEST_F(OsvconvertBatch, SkipExistingConvertsOnlyWhatChanged)
     const fs::path reportFile = m_folder.path() / "again.jsonl";
     const ProgramResult result = batch({"--skip-existing", "--report", reportFile.u8string()});
     EXPECT_EQ(result.status, exitSomeFailed) << result.err;
+    // The crashed document has only its partial text, which is no reason to skip it.
     auto expected = expectedStatuses();
     for (auto& entry : expected) {
         const bool again = entry.first == "scripts/nested/deeper/two.cks" || entry.first == ".hidden.cks";
         if (entry.second.first == "converted" && !again) entry.second = {"skipped", ""};
     }
-    // A crashed document's output is kept and is newer than its source too.
-    expected["crash/crash.cks"] = {"skipped", ""};
     const auto lines = report(reportFile);
     ASSERT_EQ(lines.size(), expected.size());
     std::size_t skipped = 0;
@@ -119,12 +125,30 @@ TEST_F(OsvconvertBatch, SkipExistingConvertsOnlyWhatChanged)
         EXPECT_EQ(lines.at(entry.first)["status"], entry.second.first) << entry.first;
         skipped += entry.second.first == "skipped" ? 1 : 0;
     }
+    EXPECT_EQ(lines.at("scripts/title.cks")["output"], "scripts/title.cks.html");
     EXPECT_EQ(lines.at("scripts/title.cks")["output_bytes"],
               readFile(m_out / "scripts" / "title.cks.html").size());
     EXPECT_NE(readFile(m_out / "scripts" / "nested" / "deeper" / "two.cks.html").find("Changed."),
               std::string::npos);
     EXPECT_NE(result.err.find("\n  skipped      " + std::to_string(skipped) + "\n"), std::string::npos)
         << result.err;
+}
+
+TEST_F(OsvconvertBatch, AWholeConversionRemovesThePartialTextOfAnEarlierRun)
+{
+    ASSERT_EQ(batch({}).status, exitSomeFailed);
+    const fs::path partial = m_out / "crash" / "crash.cks.html.partial";
+    ASSERT_TRUE(fs::exists(partial));
+    // Mended, and newer than the partial text.
+    write("crash/crash.cks", bodyScript);
+    fs::last_write_time(m_in / "crash" / "crash.cks", fs::last_write_time(partial) + std::chrono::hours(1));
+    const fs::path reportFile = m_folder.path() / "again.jsonl";
+    batch({"--skip-existing", "--report", reportFile.u8string()});
+    const auto lines = report(reportFile);
+    EXPECT_EQ(lines.at("crash/crash.cks")["status"], "converted");
+    EXPECT_EQ(lines.at("crash/crash.cks")["output"], "crash/crash.cks.html");
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_NE(readFile(m_out / "crash" / "crash.cks.html").find("Body of the document."), std::string::npos);
 }
 
 TEST_F(OsvconvertBatch, AnOutputFolderInsideTheInputIsNotInput)
@@ -134,6 +158,66 @@ TEST_F(OsvconvertBatch, AnOutputFolderInsideTheInputIsNotInput)
     const fs::path reportFile = m_folder.path() / "again.jsonl";
     ASSERT_EQ(batch({"--report", reportFile.u8string()}).status, exitSomeFailed);
     EXPECT_EQ(report(reportFile).size(), treeFiles.size());
+}
+
+TEST_F(OsvconvertBatch, OneWorkerTakesTheDocumentsInNameOrderFolderByFolder)
+{
+    const fs::path reportFile = m_folder.path() / "report.jsonl";
+    batch({"-j", "1", "--report", reportFile.u8string()});
+    std::vector<std::string> order;
+    std::ifstream in(reportFile, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        order.push_back(nlohmann::json::parse(line)["path"].get<std::string>());
+    // Names compare by their UTF-8 bytes; a folder's documents come where
+    // the folder's name sorts, before the names after it.
+    const std::vector<std::string> expected = {".hidden.cks",
+                                               "bad.cks",
+                                               "caf\xC3\xA9/r\xC3\xA9sum\xC3\xA9 \xC3\xBC.cks",
+                                               "crash/crash.cks",
+                                               "data/blob.bin",
+                                               "notes.txt",
+                                               "scripts/nested/deeper/two.cks",
+                                               "scripts/title.cks"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(OsvconvertBatch, ShardsSplitTheTreeExactlyAndTogetherGiveTheWholeRun)
+{
+    for (int i = 0; i < 40; ++i) write("many/d" + std::to_string(i) + ".cks", bodyScript);
+    const fs::path wholeReport = m_folder.path() / "whole.jsonl";
+    const fs::path wholeOut = m_folder.path() / "whole";
+    ASSERT_EQ(runProgram(OSV_OSVCONVERT, {"--batch", m_in.u8string(), "-o", wholeOut.u8string(), "--report",
+                                          wholeReport.u8string()})
+                  .status,
+              exitSomeFailed);
+    // Each line of a report without its time, as a set.
+    auto linesOf = [&](const fs::path& file) {
+        std::multiset<std::string> lines;
+        for (auto& entry : report(file)) {
+            entry.second.erase("milliseconds");
+            lines.insert(entry.second.dump());
+        }
+        return lines;
+    };
+    const std::size_t shards = 3;
+    std::multiset<std::string> together;
+    std::size_t documents = 0;
+    for (std::size_t shard = 0; shard < shards; ++shard) {
+        const fs::path shardReport = m_folder.path() / ("shard" + std::to_string(shard) + ".jsonl");
+        const ProgramResult result = batch({"--shard", std::to_string(shard) + "/" + std::to_string(shards),
+                                            "--report", shardReport.u8string()});
+        EXPECT_TRUE(result.status == 0 || result.status == exitSomeFailed) << result.err;
+        const std::multiset<std::string> lines = linesOf(shardReport);
+        EXPECT_GT(lines.size(), 0u) << shard;
+        documents += lines.size();
+        together.insert(lines.begin(), lines.end());
+    }
+    EXPECT_EQ(documents, treeFiles.size() + 40);
+    EXPECT_EQ(together, linesOf(wholeReport));
+    EXPECT_EQ(outputs(m_out), outputs(wholeOut));
+    for (const std::string& output : outputs(wholeOut))
+        EXPECT_TRUE(readFile(m_out / fs::u8path(output)) == readFile(wholeOut / fs::u8path(output)))
+            << output;
 }
 
 struct RefusalCase {
@@ -185,7 +269,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ReportInAMissingFolder",
                     {"--batch", "{in}", "-o", "{out}", "--report", "{out}/no/report.jsonl"},
                     6,
-                    "osvconvert: cannot create {out}/no/report.jsonl: no such folder\n"}),
+                    "osvconvert: cannot create {out}/no/report.jsonl: no such folder\n"},
+        RefusalCase{"OutputIsTheInput",
+                    {"--batch", "{in}", "-o", "{in}"},
+                    exitBadArguments,
+                    "osvconvert: the output folder {in} is the input folder: its outputs would be taken as "
+                    "input\n"},
+        RefusalCase{"ShardPastTheCount",
+                    {"--batch", "{in}", "-o", "{out}", "--shard", "3/3"},
+                    exitBadArguments,
+                    "osvconvert: --shard needs I/N, whole numbers with 0 <= I < N, not \"3/3\"\n"},
+        RefusalCase{"NoShards",
+                    {"--batch", "{in}", "-o", "{out}", "--shard=0/0"},
+                    exitBadArguments,
+                    "osvconvert: --shard needs I/N, whole numbers with 0 <= I < N, not \"0/0\"\n"},
+        RefusalCase{"ShardNotANumber",
+                    {"--batch", "{in}", "-o", "{out}", "--shard", "-1/2"},
+                    exitBadArguments,
+                    "osvconvert: --shard needs I/N, whole numbers with 0 <= I < N, not \"-1/2\"\n"},
+        RefusalCase{"ShardOfOneDocument",
+                    {"--shard", "0/2", "{file}"},
+                    exitBadArguments,
+                    "osvconvert: --shard needs --batch\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,13 @@
 # Packages the build twice with scripts/package and checks the archives:
 # the same bytes both times, exactly the expected entries in sorted order
-# under one top folder, no source or build path inside a shipped file
+# under one top folder (the licence and its notices in both archives), the
+# licence's text as the system has it, no source or build path inside a shipped file
 # (unless SOURCE_PATHS_INSIDE: a sanitizer build), and
 # a library whose debug link finds the debug archive's file.
 cmake_minimum_required(VERSION 3.25)
 # Run as: cmake -DSOURCE=... -DBUILD=... -DOUT=... -DNAME=osv_ifilter64-0.1.0-win64 -DEXTENSION=zip
-#   "-DFILES=a;b" -DLIBRARY=bin/osv_ifilter64.dll -DNM=... -DADDR2LINE=... [-DSOURCE_PATHS_INSIDE=ON]
+#   "-DFILES=a;b" "-DLICENSES=LICENSE;licenses/x" -DLICENCE_TEXT=/usr/share/common-licenses/Apache-2.0
+#   -DLIBRARY=bin/osv_ifilter64.dll -DNM=... -DADDR2LINE=... [-DSOURCE_PATHS_INSIDE=ON]
 #   -P CheckPackage.cmake
 
 function(fail)
@@ -46,13 +48,19 @@ function(check_entries archive)
     endif()
 endfunction()
 check_entries(${NAME}.${EXTENSION} ${FILES})
-check_entries(${NAME}-debug.${EXTENSION} ${LIBRARY}.debug)
+check_entries(${NAME}-debug.${EXTENSION} ${LIBRARY}.debug ${LICENSES})
 
 set(unpacked "${OUT}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 foreach(archive IN LISTS archives)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${OUT}/first/${archive}" WORKING_DIRECTORY "${unpacked}")
 endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${unpacked}/${NAME}/licenses/Apache-2.0" "${LICENCE_TEXT}"
+    RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+    fail("licenses/Apache-2.0 is not the text of ${LICENCE_TEXT}")
+endif()
 
 if(NOT SOURCE_PATHS_INSIDE)
     string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" source_pattern "${SOURCE}")

@@ -1,7 +1,9 @@
 #include "ProgramRun.h"
 
 #include <cwchar>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "platform/Platform.h"
 #include "support/ScratchFolder.h"
@@ -123,6 +125,11 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     result.status = static_cast<int>(status);
     result.out = folder.read("out");
     result.err = folder.read("err");
+    // Under Wine a filter host that the program ended may hold its standard
+    // handles a moment longer, and the next run here takes the same folder.
+    std::error_code busy;
+    for (int wait = 0; wait < 500 && (std::filesystem::remove_all(folder.path(), busy), busy); ++wait)
+        Sleep(10);
     return result;
 }
 
