@@ -6,6 +6,7 @@
 #include "engine/OutputFormatCodes.h"
 #include "text/DWideString.h"
 #include "text/Surrogates.h"
+#include "text/TextKernels.h"
 #include "text/UnitBlocks.h"
 #include "text/UnicodeConversion.h"
 
@@ -46,63 +47,13 @@ bool isContinuation(unsigned char b)
     return b >= 0x80 && b <= 0xBF;
 }
 
-// The length of the well-formed sequence at bytes (left of them there) when
-// its character passes as it is and is not ASCII; else 0. A character
-// above U+FFFF passes too: the owner gives it whole.
-int passingSequenceLength(const unsigned char* bytes, std::int64_t left)
-{
-    const unsigned lead = bytes[0];
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        // C2 80 to C2 9F: the C1 range.
-        return left >= 2 && isContinuation(bytes[1]) && (lead != 0xC2 || bytes[1] >= 0xA0) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        // E0 below A0: too long a form; ED from A0 on: a surrogate.
-        return left >= 3 && isContinuation(bytes[1]) && isContinuation(bytes[2]) &&
-                       (lead != 0xE0 || bytes[1] >= 0xA0) && (lead != 0xED || bytes[1] <= 0x9F)
-                   ? 3
-                   : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        // F0 below 90: too long a form; F4 from 90 on: above U+10FFFF.
-        return left >= 4 && isContinuation(bytes[1]) && isContinuation(bytes[2]) &&
-                       isContinuation(bytes[3]) && (lead != 0xF0 || bytes[1] >= 0x90) &&
-                       (lead != 0xF4 || bytes[1] <= 0x8F)
-                   ? 4
-                   : 0;
-    }
-    return 0;
-}
-
 // How many bytes from the start are whole characters that pass as they are:
-// ASCII other than LF a block at a time (the last bytes as the block that
-// ends with the text), the other characters one by one.
+// well-formed, not LF, not in the C1 range (a character above U+FFFF passes
+// too: the owner gives it whole).
 std::int64_t passingUtf8Length(const char* bytes, std::int64_t count)
 {
-    const unsigned char* const b = reinterpret_cast<const unsigned char*>(bytes);
-    constexpr std::int64_t size = DByteBlock::size;
-    std::int64_t n = 0;
-    while (n < count) {
-        const std::int64_t left = count - n;
-        if (left >= size) {
-            const int clear = leadingClear(DByteBlock(b + n).nonAsciiOr('\n', '\n'));
-            n += clear;
-            if (clear == size) continue;
-        } else if (count >= size) {
-            const int clear =
-                leadingClear(DByteBlock(b + count - size).nonAsciiOr('\n', '\n') >> (size - left));
-            n += clear < left ? clear : left;
-            if (n == count) break;
-        } else {
-            while (n < count && b[n] < 0x80 && b[n] != '\n') ++n;
-            if (n == count) break;
-        }
-        if (b[n] < 0x80) break;
-        const int sequence = passingSequenceLength(b + n, count - n);
-        if (sequence == 0) break;
-        n += sequence;
-    }
-    return n;
+    return static_cast<std::int64_t>(textKernels().wellFormedUtf8Length(
+        bytes, static_cast<std::size_t>(count), stopAtLineFeed | stopAtC1));
 }
 
 // How many bytes from the start are not ASCII: what lies before the next
@@ -349,19 +300,20 @@ void CConversionFormatter::addUtf8Text(const char* bytes, std::int64_t length)
     beforeText();
     WCHAR piece[pieceUnits];
     while (length > 0) {
+        // A line end at once, without a run that ends there.
+        if (*bytes == '\n') {
+            m_currentWriter->lineBreak();
+            m_lineState = LineState::lineStart;
+            ++bytes;
+            --length;
+            continue;
+        }
         const std::int64_t run = passingUtf8Length(bytes, length);
         if (run > 0) {
             m_utf8Runs->writeUtf8Run(bytes, run);
             m_lineState = stateAfterUtf8(bytes, run);
             bytes += run;
             length -= run;
-            continue;
-        }
-        if (*bytes == '\n') {
-            m_currentWriter->lineBreak();
-            m_lineState = LineState::lineStart;
-            ++bytes;
-            --length;
             continue;
         }
         // What does not pass, up to the next ASCII byte, where no character

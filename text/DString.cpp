@@ -5,6 +5,7 @@
 
 #include "text/AsciiText.h"
 #include "text/Heap.h"
+#include "text/TextKernels.h"
 #include "text/UnicodeConversion.h"
 
 namespace {
@@ -209,18 +210,32 @@ bool DString::assignAsciiOrConvert(const WCHAR* utf16, std::int64_t count)
         clear();
         return false;
     }
-    if (ascii_text::isAscii(utf16, count)) {
+    const TextKernels& kernels = textKernels();
+    const std::uint16_t* const units = reinterpret_cast<const std::uint16_t*>(utf16);
+    // The ASCII at the start goes straight into a buffer with room for all
+    // of it: if that is the whole text, the string is done.
+    std::int64_t ascii = 0;
+    if (m_buffer != nullptr && m_capacity >= count + 1) {
+        ascii =
+            static_cast<std::int64_t>(kernels.asciiToBytes(units, static_cast<std::size_t>(count), m_buffer));
+    } else if (ascii_text::isAscii(utf16, count)) {
         if (!reserve(count + 1)) return false;
-        ascii_text::copyAscii(utf16, count, m_buffer);
+        ascii =
+            static_cast<std::int64_t>(kernels.asciiToBytes(units, static_cast<std::size_t>(count), m_buffer));
+    }
+    if (ascii == count) {
         m_length = count;
         m_buffer[m_length] = 0;
         return false;
     }
+    const char* const before = m_buffer;
     reserve(5 * count + 12);
     if (m_buffer == nullptr) return false;
+    // What went in before a new buffer was taken is not in it.
+    if (m_buffer != before) ascii = 0;
     // The target keeps one byte for the NUL even when growing failed.
-    const WCHAR* source = utf16;
-    char* target = m_buffer;
+    const WCHAR* source = utf16 + ascii;
+    char* target = m_buffer + ascii;
     convertUtf16ToUtf8(&source, utf16 + count, &target, m_buffer + m_capacity);
     *target = 0;
     m_length = target - m_buffer;

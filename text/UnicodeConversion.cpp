@@ -1,8 +1,9 @@
 #include "text/UnicodeConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 
-#include "text/UnitBlocks.h"
+#include "text/TextKernels.h"
 #include "text/Utf8Encoder.h"
 
 namespace {
@@ -55,35 +56,23 @@ bool hasWellFormedTrail(const unsigned char* sequence, int trailing)
     }
 }
 
-// ASCII runs go sixteen units at a time while the target has room for a
-// whole block; nothing is written past the units converted. Fewer than
-// sixteen units before the end of the source go as the block that ends
-// with it, when that block is ASCII: its first units were converted one
-// for one already, and the same units are written over them again.
-template <typename Block, typename From, typename To>
-void copyAsciiBlocks(const From* start, const From*& source, const From* sourceEnd, To*& target,
-                     const To* targetEnd)
+// UTF-8 runs are checked and converted a stretch at a time, so that the
+// conversion finds the stretch in the cache.
+constexpr std::ptrdiff_t stretch = 4096;
+
+bool isHighSurrogate(std::uint16_t unit)
 {
-    constexpr std::ptrdiff_t size = Block::size;
-    while (sourceEnd - source >= size && targetEnd - target >= size) {
-        const Block block(source);
-        const int n = leadingClear(nonAsciiBits(block));
-        if (n == size) {
-            copyBlockTo(block, target);
-        } else {
-            copyLeadingTo(block, target, n);
-        }
-        source += n;
-        target += n;
-        if (n < size) return;
-    }
-    const std::ptrdiff_t left = sourceEnd - source;
-    if (left == 0 || sourceEnd - start < size || targetEnd - target < left) return;
-    const Block last(sourceEnd - size);
-    if (nonAsciiBits(last) != 0) return;
-    copyBlockTo(last, target + left - size);
-    source = sourceEnd;
-    target += left;
+    return unit >= highSurrogateFirst && unit <= highSurrogateLast;
+}
+
+const std::uint16_t* unitsOf(const WCHAR* units)
+{
+    return reinterpret_cast<const std::uint16_t*>(units);
+}
+
+std::uint16_t* unitsOf(WCHAR* units)
+{
+    return reinterpret_cast<std::uint16_t*>(units);
 }
 
 }  // namespace
@@ -94,33 +83,18 @@ ConversionResult convertUtf16ToUtf8(const WCHAR** sourceCursor, const WCHAR* sou
     const WCHAR* source = *sourceCursor;
     char* target = *targetCursor;
     ConversionResult result = conversionOk;
+    const TextKernels& kernels = textKernels();
     while (source < sourceEnd) {
-        copyAsciiBlocks<DUnitBlock>(*sourceCursor, source, sourceEnd, target, targetEnd);
-        if (source == sourceEnd) break;
-        // A unit that is no surrogate, or a whole pair, goes at once when it
-        // fits; the rest (lone surrogates, too little room) takes the
+        // Whole characters go by the kernel while three bytes a unit fit, up
+        // to a high surrogate that ends them, which may begin a pair with
+        // what comes after; that and the rest, a character at a time, the
         // general way below.
-        const std::uint32_t unit = static_cast<std::uint16_t>(*source);
-        if ((unit < highSurrogateFirst || unit > lowSurrogateLast) &&
-            targetEnd - target >= utf8Length(unit)) {
-            target += encodeUtf8(unit, target);
-            ++source;
+        std::ptrdiff_t fits = std::min(sourceEnd - source, (targetEnd - target) / 3);
+        if (fits > 0 && isHighSurrogate(static_cast<std::uint16_t>(source[fits - 1]))) --fits;
+        if (fits > 0) {
+            target += kernels.utf16ToUtf8(unitsOf(source), static_cast<std::size_t>(fits), target);
+            source += fits;
             continue;
-        }
-        if (unit >= highSurrogateFirst && unit <= highSurrogateLast && sourceEnd - source >= 2 &&
-            targetEnd - target >= 4) {
-            const std::uint32_t next = static_cast<std::uint16_t>(source[1]);
-            if (next >= lowSurrogateFirst && next <= lowSurrogateLast) {
-                const std::uint32_t code =
-                    ((unit - highSurrogateFirst) << 10) + (next - lowSurrogateFirst) + 0x10000;
-                target[0] = static_cast<char>(0xF0 | (code >> 18));
-                target[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-                target[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                target[3] = static_cast<char>(0x80 | (code & 0x3F));
-                target += 4;
-                source += 2;
-                continue;
-            }
         }
         const WCHAR* start = source;
         std::uint32_t ch = static_cast<std::uint16_t>(*source++);
@@ -155,44 +129,24 @@ ConversionResult convertUtf8ToUtf16(const char** sourceCursor, const char* sourc
     const unsigned char* end = reinterpret_cast<const unsigned char*>(sourceEnd);
     WCHAR* target = *targetCursor;
     ConversionResult result = conversionOk;
+    const TextKernels& kernels = textKernels();
     while (source < end) {
-        copyAsciiBlocks<DByteBlock>(reinterpret_cast<const unsigned char*>(*sourceCursor), source, end,
-                                    target, targetEnd);
+        // Whole well-formed characters go by the kernel while a unit a byte
+        // fits; the rest, a character at a time, the general way below, which
+        // also gives every failure its result.
+        std::size_t run =
+            kernels.wellFormedUtf8Length(reinterpret_cast<const char*>(source),
+                                         static_cast<std::size_t>(std::min(end - source, stretch)), 0);
+        while (run > 0) {
+            std::size_t fits = std::min(run, static_cast<std::size_t>(targetEnd - target));
+            // Not inside a character.
+            while (fits > 0 && fits < run && isContinuation(source[fits], 0x80, 0xBF)) --fits;
+            if (fits == 0) break;
+            target += kernels.utf8ToUtf16(reinterpret_cast<const char*>(source), fits, unitsOf(target));
+            source += fits;
+            run -= fits;
+        }
         if (source == end) break;
-        // Well-formed sequences with room for their units go at once;
-        // everything else takes the general way below, which also gives
-        // every failure its result.
-        const unsigned char lead = *source;
-        if (lead < 0x80 && target < targetEnd) {
-            *target++ = lead;
-            ++source;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF && end - source >= 2 && target < targetEnd &&
-            isContinuation(source[1], 0x80, 0xBF)) {
-            *target++ = static_cast<WCHAR>(((lead & 0x1Fu) << 6) | (source[1] & 0x3Fu));
-            source += 2;
-            continue;
-        }
-        if (lead >= 0xE0 && lead <= 0xEF && end - source >= 3 && target < targetEnd &&
-            isContinuation(source[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
-            isContinuation(source[2], 0x80, 0xBF)) {
-            *target++ =
-                static_cast<WCHAR>(((lead & 0x0Fu) << 12) | ((source[1] & 0x3Fu) << 6) | (source[2] & 0x3Fu));
-            source += 3;
-            continue;
-        }
-        if (lead >= 0xF0 && lead <= 0xF4 && end - source >= 4 && targetEnd - target >= 2 &&
-            isContinuation(source[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
-            isContinuation(source[2], 0x80, 0xBF) && isContinuation(source[3], 0x80, 0xBF)) {
-            const std::uint32_t above = (((lead & 0x07u) << 18) | ((source[1] & 0x3Fu) << 12) |
-                                         ((source[2] & 0x3Fu) << 6) | (source[3] & 0x3Fu)) -
-                                        0x10000;
-            *target++ = static_cast<WCHAR>((above >> 10) + highSurrogateFirst);
-            *target++ = static_cast<WCHAR>((above & 0x3FF) + lowSurrogateFirst);
-            source += 4;
-            continue;
-        }
         const int trailing = trailingBytes(*source);
         // A lead byte that can never start a character is ill-formed wherever
         // it stands; only a possible sequence can be cut by the end.

@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "FilesCommon.h"
-#include "text/UnitBlocks.h"
+#include "text/TextKernels.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
     if (m_encoding != utf8 || m_chunkDone || m_pendingPosition != m_pendingCount || m_aheadCount != 0)
         return count;
     const unsigned char* const b = m_bytes;
+    const TextKernels& kernels = textKernels();
     std::size_t at = m_begin;
     // The unit by unit path refills when a character starts fewer than four
     // bytes before the end: such characters are left to it.
@@ -261,8 +263,25 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
             m_chunkHasText = true;
             out[count++] = lineFeed;
             ++at;
-            count = takeAsciiBlocks(out, count, room, at);
+            count = takeAsciiLines(out, count, room, at);
             continue;
+        }
+        if (lead >= 0x80) {
+            // After an empty line the next unit starts the next chunk.
+            if (m_atLineStart && m_emptyLineSeen && m_chunkHasText) break;
+            // Whole well-formed characters up to the next CR or LF go at
+            // once, as many as surely fit the room (a unit a byte).
+            const std::size_t span = std::min<std::size_t>(m_end - 3 - at, room - count);
+            const std::size_t run = kernels.wellFormedUtf8Length(reinterpret_cast<const char*>(b + at), span,
+                                                                 stopAtLineFeed | stopAtCarriageReturn);
+            if (run > 0) {
+                if (!takeTextUnit()) break;
+                count +=
+                    static_cast<ULONG>(kernels.utf8ToUtf16(reinterpret_cast<const char*>(b + at), run,
+                                                           reinterpret_cast<std::uint16_t*>(out + count)));
+                at += run;
+                continue;
+            }
         }
         std::uint32_t code;
         std::size_t length;
@@ -298,51 +317,25 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
         out[count++] = static_cast<WCHAR>(code);
         at += length;
         if (length != 1) continue;
-        count = takeAsciiBlocks(out, count, room, at);
+        count = takeAsciiLines(out, count, room, at);
     }
     m_begin = at;
     return count;
 }
 
-ULONG CPlainTextFilter::takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at)
+ULONG CPlainTextFilter::takeAsciiLines(WCHAR* out, ULONG count, ULONG room, std::size_t& at)
 {
-    const unsigned char* const b = m_bytes;
-    // The state in locals for the loop, so that no block waits for the
-    // stores of the one before.
-    std::size_t next = at;
-    bool atLineStart = m_atLineStart;
-    bool emptyLineSeen = m_emptyLineSeen;
-    bool taken = false;
-    ULONG storedTo = m_storedTo;
-    // A whole block is stored each time; what lies past the units taken is
-    // cleared before GetText returns.
-    while (room - count >= DByteBlock::size && next + DByteBlock::size + 3 <= m_end) {
-        // After an empty line the next unit may start the next chunk.
-        if (atLineStart && emptyLineSeen) break;
-        const DByteBlock block(b + next);
-        const unsigned feeds = block.equalBits(lineFeed);
-        // A LF at a line start completes an empty line: the unit after it
-        // goes the unit by unit way.
-        const unsigned emptyLines = feeds & ((feeds << 1) | (atLineStart ? 1u : 0u));
-        const int n = leadingClear(block.nonAsciiOr(carriageReturn, carriageReturn) | (emptyLines << 1));
-        block.widenTo(out + count);
-        if (count + DByteBlock::size > storedTo) storedTo = count + DByteBlock::size;
-        if (n > 0) {
-            const unsigned last = 1u << (n - 1);
-            atLineStart = (feeds & last) != 0;
-            emptyLineSeen = (emptyLines & last) != 0;
-            taken = true;
-        }
-        count += static_cast<ULONG>(n);
-        next += static_cast<std::size_t>(n);
-        if (n < DByteBlock::size) break;
-    }
-    at = next;
-    m_atLineStart = atLineStart;
-    m_emptyLineSeen = emptyLineSeen;
-    if (taken) m_chunkHasText = true;
-    m_storedTo = storedTo;
-    return count;
+    // The last bytes before the end are left to the unit by unit path, as
+    // in takeDirectly.
+    const std::size_t bytes = std::min<std::size_t>(m_end - 3 - at, room - count);
+    TextLineState state{m_atLineStart, m_emptyLineSeen};
+    const std::size_t taken = textKernels().asciiLinesToUtf16(reinterpret_cast<const char*>(m_bytes + at), bytes,
+                                                              reinterpret_cast<std::uint16_t*>(out + count), state);
+    m_atLineStart = state.atLineStart;
+    m_emptyLineSeen = state.emptyLineSeen;
+    if (taken > 0) m_chunkHasText = true;
+    at += taken;
+    return count + static_cast<ULONG>(taken);
 }
 
 HRESULT CPlainTextFilter::GetChunk(STAT_CHUNK* pStat)
@@ -386,23 +379,11 @@ HRESULT CPlainTextFilter::GetText(ULONG* pcwcBuffer, WCHAR* awcBuffer)
     if (!m_inChunk) return FILTER_E_NO_MORE_TEXT;
     ULONG count = 0;
     WCHAR unit;
-    m_storedTo = 0;
     while ((count = takeDirectly(awcBuffer, count, room)) < room && chunkUnitAvailable(unit)) {
         // A pair is not split across pieces unless the piece has room for one unit only.
         if (isHighSurrogate(unit) && count + 1 == room && count > 0) break;
         takeChunkUnit(unit);
         awcBuffer[count++] = unit;
-    }
-    // Units stored by whole blocks past those taken are not the caller's:
-    // at most a block of them.
-    if (m_storedTo > count) {
-        static const WCHAR zeros[DByteBlock::size] = {};
-        const int stored = static_cast<int>(m_storedTo - count);
-        if (stored == DByteBlock::size) {
-            std::memcpy(awcBuffer + count, zeros, sizeof zeros);
-        } else {
-            copyLeading(zeros, awcBuffer + count, stored);
-        }
     }
     if (m_readFailed) return FILTER_E_ACCESS;
     *pcwcBuffer = count;

@@ -46,9 +46,9 @@ private:
     // both its units, the start of the next chunk and the last bytes before
     // a refill to that path.
     ULONG takeDirectly(WCHAR* out, ULONG count, ULONG room);
-    // The ASCII that follows a unit taken directly, LF included, sixteen
-    // bytes at a time; moves at past it.
-    ULONG takeAsciiBlocks(WCHAR* out, ULONG count, ULONG room, std::size_t& at);
+    // The ASCII that follows a unit taken directly, LF included, a block at a
+    // time (TextKernels::asciiLinesToUtf16); moves at past it.
+    ULONG takeAsciiLines(WCHAR* out, ULONG count, ULONG room, std::size_t& at);
     // The next unit of text, not LF, is taken: false when it starts the next chunk.
     bool takeTextUnit();
     void detectByteOrderMark();
@@ -77,7 +77,5 @@ private:
     bool m_chunkHasText = false;
     bool m_atLineStart = true;
     bool m_emptyLineSeen = false;
-    // How far whole blocks have been stored into the caller's buffer in this GetText call.
-    ULONG m_storedTo = 0;
     unsigned char m_bytes[blockSize + 8];
 };

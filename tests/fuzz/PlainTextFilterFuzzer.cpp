@@ -4,7 +4,7 @@
 // any room and leave chunks unread. The chunks must be the file's text
 // (decoded by the reference encodings, line ends made LF), split into
 // paragraphs after empty lines, a surrogate pair never split when the room
-// allows.
+// allows; under each vector path of the text kernels that the processor has.
 //
 // Input: three bytes of choices, then the payload.
 //   byte 0: bits 0-1 the byte-order mark written first (none, UTF-8, UTF-16
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "EachVectorPath.h"
 #include "FuzzFailure.h"
 #include "FuzzInput.h"
 #include "ReferenceText.h"
@@ -222,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file += input.rest();
 
     const std::string path = folder.write("document.txt", file);
-    readFile(path, paragraphs(decodedText(file)), reading);
+    const std::vector<std::u16string> chunks = paragraphs(decodedText(file));
+    forEachVectorPath([&](VectorPath) { readFile(path, chunks, reading); });
     return 0;
 }

@@ -3,7 +3,8 @@
 // gets text: decoded into units first. A formatter that drives a writer of
 // the same kind which declines UTF-8 takes that way; both must write the
 // same bytes, for text, line ends and word and paragraph breaks between the
-// pieces.
+// pieces; under each vector path of the text kernels that the processor
+// has, against the decoded way under the reference kernels.
 //
 // Input: two bytes of choices, then the text.
 //   byte 0: bits 0-5 the length of the pieces the text is given in (0: one
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "EachVectorPath.h"
 #include "FuzzFailure.h"
 #include "FuzzInput.h"
 #include "converter/CConversionFormatter.h"
@@ -81,13 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = input.rest();
     const std::size_t piece = (choices & 0x3F) == 0 ? text.size() + 1 : choices & 0x3F;
 
-    CConversionFormatter undecoded;
-    undecoded.setOutputFormat(code);
-    DecodingFormatter decoded(code);
-    const std::string fast = converted(undecoded, text, piece, choices);
-    const std::string reference = converted(decoded, text, piece, choices);
-    if (fast != reference)
-        fuzzFailure("code " + std::to_string(code) + ", text \"" + escapedBytes(text) + "\" gives \"" +
-                    escapedBytes(fast) + "\", decoded \"" + escapedBytes(reference) + "\"");
+    // The decoded way under the reference kernels; both ways under each path.
+    std::string reference;
+    forEachVectorPath([&](VectorPath path) {
+        CConversionFormatter undecoded;
+        undecoded.setOutputFormat(code);
+        DecodingFormatter decoded(code);
+        const std::string fast = converted(undecoded, text, piece, choices);
+        const std::string slow = converted(decoded, text, piece, choices);
+        if (path == VectorPath::scalar) reference = slow;
+        for (const std::string* got : {&fast, &slow}) {
+            if (*got != reference)
+                fuzzFailure(std::string(vectorPathName(path)) + ", code " + std::to_string(code) +
+                            ", text \"" + escapedBytes(text) + "\" gives \"" + escapedBytes(*got) +
+                            "\", decoded \"" + escapedBytes(reference) + "\"");
+        }
+    });
     return 0;
 }

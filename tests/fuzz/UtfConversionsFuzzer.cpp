@@ -2,7 +2,8 @@
 // encodings: the two converters over exactly sized buffers (a read or write
 // outside them is the sanitizer's to report), with room enough and with too
 // little, the round trips that must hold, and the string operations built on
-// them, the ANSI ones included.
+// them, the ANSI ones included; under each vector path of the text kernels
+// that the processor has.
 //
 // Input: two bytes of choices, then the payload, read both as UTF-16 units
 // (little-endian pairs) and as UTF-8 bytes.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "EachVectorPath.h"
 #include "FuzzFailure.h"
 #include "FuzzInput.h"
 #include "ReferenceText.h"
@@ -312,10 +314,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = input.rest();
     const std::u16string units = reference::unitsOf(bytes);
 
-    checkUtf16ToUtf8(units, shrunk(utf16ToUtf8(units, SIZE_MAX).bytes.size(), less));
-    checkUtf8ToUtf16(bytes, shrunk(utf8ToUtf16(bytes, SIZE_MAX).units.size(), less));
-    checkRoundTrips(units, bytes);
-    checkStrings(units, bytes, bufferSize);
+    forEachVectorPath([&](VectorPath) {
+        checkUtf16ToUtf8(units, shrunk(utf16ToUtf8(units, SIZE_MAX).bytes.size(), less));
+        checkUtf8ToUtf16(bytes, shrunk(utf8ToUtf16(bytes, SIZE_MAX).units.size(), less));
+        checkRoundTrips(units, bytes);
+        checkStrings(units, bytes, bufferSize);
+    });
     checkAnsi(units, bytes);
     return 0;
 }
