@@ -1,10 +1,12 @@
 #include "filterhost/CFilterHostServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ifilter/FilterLoad.h"
 #include "ifilter/QueryLibrary.h"
 #include "platform/FaultGuard.h"
 
@@ -120,12 +122,24 @@ bool CFilterHostServer::serveStart()
 }
 
 template <typename Body>
-void CFilterHostServer::callFilter(Call call, Body& body)
+bool CFilterHostServer::callFilter(Call call, Body& body)
 {
     GuardedFault fault;
     m_outbox.callStarted();
-    const bool returned = runGuarded(body, fault);
+    bool returned = runGuarded(body, fault);
     const bool tookLong = m_outbox.callEnded();
+    // A filter on an apartment thread of its own faults there, or is given
+    // up on at the document's deadline: the call is answered as one not
+    // made, and the library ends the host with its document.
+    if (returned && m_calls.end == DApartmentThread::CallEnd::timedOut) {
+        m_writer.begin(Kind::stopped);
+        m_writer.putU32(static_cast<std::uint32_t>(call));
+        return false;
+    }
+    if (returned && m_calls.end == DApartmentThread::CallEnd::faulted) {
+        returned = false;
+        fault = m_calls.fault;
+    }
     if (!returned) {
         m_writer.begin(Kind::fault);
         m_writer.putU32(static_cast<std::uint32_t>(call));
@@ -137,7 +151,7 @@ void CFilterHostServer::callFilter(Call call, Body& body)
     // each document's peak. A load is not measured by itself: a host kept
     // for another document holds at most half its limit, and growing by the
     // other half takes page faults for milliseconds, a long call.
-    if (!tookLong && call != Call::release && ++m_callsUnmeasured < callsPerMeasure) return;
+    if (!tookLong && call != Call::release && ++m_callsUnmeasured < callsPerMeasure) return true;
     m_callsUnmeasured = 0;
     const std::uint64_t peak = peakMemoryBytes();
     m_peakMemory = peak;
@@ -148,6 +162,7 @@ void CFilterHostServer::callFilter(Call call, Body& body)
         if (send()) m_outbox.flush();
         std::_Exit(endedOverLimit);
     }
+    return true;
 }
 
 bool CFilterHostServer::serveLoad()
@@ -162,19 +177,25 @@ bool CFilterHostServer::serveLoad()
     // From when the load arrived, on the library's clock: never before its
     // own deadline.
     m_deadline.set(msLeft != 0 ? GetTickCount64() + msLeft : DDeadline::none);
+    // The load and Init wait for a filter on a thread of its own without
+    // one: the library's call timeout bounds them, as any call.
+    const CallDeadline chunksDeadline =
+        msLeft != 0 ? CallDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(msLeft))
+                    : std::nullopt;
+    m_calls.deadline = std::nullopt;
     std::vector<WCHAR> path(count + 1, 0);
     if (count > 0) std::memcpy(path.data(), units, count * sizeof(WCHAR));
 
     const LoadIFilterFunction loadIFilter = loadIFilterFunction();
     const LPCWSTR pathText = path.data();
-    void* loaded = nullptr;
+    IFilter* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
-    auto load = [&] {
-        if (loadIFilter != nullptr) loadResult = loadIFilter(pathText, nullptr, &loaded);
-    };
+    // LoadIFilter, or the registry's class where it cannot make the filter,
+    // as the library does in process; a fault in either ends the host.
+    auto load = [&] { loadFilter(loadIFilter, pathText, true, m_calls, loadResult, loaded); };
     callFilter(Call::load, load);
     // A failed load leaves nothing of ours to release.
-    IFilter* const filter = SUCCEEDED(loadResult) ? static_cast<IFilter*>(loaded) : nullptr;
+    IFilter* const filter = SUCCEEDED(loadResult) ? loaded : nullptr;
     m_writer.begin(Kind::loaded);
     m_writer.putI32(loadResult);
     m_writer.putU32(filter != nullptr ? 1 : 0);
@@ -192,6 +213,7 @@ bool CFilterHostServer::serveLoad()
     m_writer.putU32(filterFlags);
     if (!send()) return false;
     // After a successful Init the chunk loop asks for chunks: read them ahead.
+    m_calls.deadline = chunksDeadline;
     return FAILED(initResult) || serveChunks();
 }
 
@@ -219,7 +241,7 @@ bool CFilterHostServer::serveChunks()
             m_writer.begin(Kind::chunk);
             host_protocol::putChunk(m_writer, result, *chunk);
         };
-        callFilter(Call::getChunk, getChunk);
+        if (!callFilter(Call::getChunk, getChunk)) return send();
         if (!send()) return false;
         // The chunk loop ends at these two and releases the filter next;
         // after other failures it may ask again.
@@ -250,7 +272,8 @@ bool CFilterHostServer::serveText(bool& stopped)
         ULONG count = host_protocol::textPieceUnits;
         HRESULT result = E_FAIL;
         auto getText = [&] { result = filter->GetText(&count, text); };
-        callFilter(Call::getText, getText);
+        stopped = !callFilter(Call::getText, getText);
+        if (stopped) return send();
         m_writer.begin(Kind::text);
         m_writer.putI32(result);
         m_writer.putU32(count);
@@ -282,7 +305,7 @@ bool CFilterHostServer::serveValue(bool& stopped)
             CoTaskMemFree(value);
         }
     };
-    callFilter(Call::getValue, getValue);
+    stopped = !callFilter(Call::getValue, getValue);
     return send();
 }
 

@@ -12,6 +12,7 @@
 
 #include "filterhost/CFrameOutbox.h"
 #include "filterhost/CIdleTimer.h"
+#include "ifilter/CApartmentFilter.h"
 #include "isolation/Deadline.h"
 #include "isolation/HostProtocol.h"
 #include "platform/HostChannel.h"
@@ -56,9 +57,11 @@ private:
     // Runs body, a bare call into the filter, under the fault guard; after a
     // fault, or when the host has passed its memory limit, says so and ends.
     // The memory is measured after some calls only: the measure costs more
-    // than a call that hands out a piece of text.
+    // than a call that hands out a piece of text. False when a filter on a
+    // thread of its own was given up on at the document's deadline: the
+    // stopped frame for call is written, to be sent.
     template <typename Body>
-    void callFilter(host_protocol::Call call, Body& body);
+    bool callFilter(host_protocol::Call call, Body& body);
     bool send();
 
     DHostChannel& m_channel;
@@ -67,6 +70,9 @@ private:
     std::vector<unsigned char> m_request;
     CIdleTimer m_idleTimer;
     IFilter* m_filter = nullptr;
+    // The ends of the calls into a filter on an apartment thread of its
+    // own; the chunk loop's wait until the document's deadline.
+    FilterCallReport m_calls;
     STAT_CHUNK m_chunk;
     std::uint64_t m_memoryLimit = 0;
     // The last measure of the host's peak memory, and the calls since.

@@ -1,5 +1,6 @@
 #include "ifilter/CIFilterClient.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "diag/Logging.h"
 #include "diag/ResultCodes.h"
 #include "ifilter/AbandonedFilters.h"
+#include "ifilter/FilterLoad.h"
 #include "ifilter/OlePropertyReader.h"
 #include "ifilter/PropertyText.h"
 #include "ifilter/QueryLibrary.h"
@@ -64,6 +66,24 @@ void noteCrash(const char* callName, const char* faultName)
     reason.append(" crashed: ");
     reason.append(faultName);
     noteOutcome(OutcomeStatus::crashed, callName, S_OK, faultName, reason.text());
+}
+
+// A call into a filter on an apartment thread of its own that passed its deadline.
+void noteTimeout(const char* callName)
+{
+    DString80 reason;
+    reason.append(callName);
+    reason.append(" timed out");
+    noteOutcome(OutcomeStatus::timedOut, callName, S_OK, nullptr, reason.text());
+}
+
+// The calling thread's document deadline on the steady clock, for the
+// waits on a filter's own thread; none without one.
+CallDeadline documentDeadline()
+{
+    const DDocumentBound* bound = currentDocumentBound();
+    if (bound == nullptr || !bound->hasDeadline()) return std::nullopt;
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(bound->millisecondsLeft());
 }
 
 // LoadIFilter in a filter host of the process-wide pool, which runs Init
@@ -168,21 +188,29 @@ bool CIFilterClient::open(const char* fileName)
     DWideString widePath(fileName);
     m_fileName.assign(fileName);
     logText("LoadIFilter", m_fileName.text());
-    // In a filter host when filters are isolated; the loop is the same.
-    const LoadIFilterFunction loadIFilter = filtersIsolated() ? &loadIFilterInHost : loadIFilterFunction();
+    // In a filter host when filters are isolated, which makes the classes
+    // itself; the loop is the same.
+    const bool isolated = filtersIsolated();
+    const LoadIFilterFunction loadIFilter = isolated ? &loadIFilterInHost : loadIFilterFunction();
     const LPCWSTR path = widePath.text();
-    void* loaded = nullptr;
+    IFilter* loaded = nullptr;
     HRESULT loadResult = E_FAIL;
-    auto load = [&] { loadResult = loadIFilter(path, nullptr, &loaded); };
-    GuardedFault fault;
-    if (loadIFilter == nullptr || runGuarded(load, fault)) {
+    m_calls.deadline = documentDeadline();
+    loadFilter(loadIFilter, path, !isolated, m_calls, loadResult, loaded);
+    if (m_calls.end == DApartmentThread::CallEnd::returned) {
         m_loadResult = loadResult;
         logHResult(m_loadResult, "LoadIFilter returned ", nullptr);
     } else {
         m_loadResult = E_FAIL;
-        logLine("LoadIFilter crashed");
-        noteCrash("LoadIFilter", fault.name);
-        // Whatever the load left behind is not ours to trust.
+        if (m_calls.end == DApartmentThread::CallEnd::timedOut) {
+            logLine("LoadIFilter timed out");
+            noteGivenUp("LoadIFilter");
+        } else {
+            logLine("LoadIFilter crashed");
+            noteCrash("LoadIFilter", m_calls.fault.name);
+        }
+        // Kept: what a call that never returned may still write into.
+        abandonFilter(loaded);
         loaded = nullptr;
     }
     if (FAILED(m_loadResult)) {
@@ -191,7 +219,7 @@ bool CIFilterClient::open(const char* fileName)
                           "LoadIFilter", m_loadResult, "Open");
         return false;
     }
-    m_filter = static_cast<IFilter*>(loaded);
+    m_filter = loaded;
     if (m_filter == nullptr) {
         // A success without a filter is no usable filter.
         m_loadResult = E_FAIL;
@@ -219,15 +247,39 @@ template <typename Call>
 bool CIFilterClient::guardedFilterCall(const char* callName, Call& call)
 {
     GuardedFault fault;
-    if (runGuarded(call, fault)) return true;
+    // A filter on an apartment thread of its own faults or hangs there,
+    // and its proxy answers here with how the call ended.
+    DApartmentThread::CallEnd end = DApartmentThread::CallEnd::faulted;
+    if (runGuarded(call, fault)) {
+        end = m_calls.end;
+        fault = m_calls.fault;
+    }
+    if (end == DApartmentThread::CallEnd::returned) return true;
     DString80 label;
     label.append(callName);
-    label.append(" crashed:");
-    logText(label.text(), fault.name);
-    noteCrash(callName, fault.name);
+    if (end == DApartmentThread::CallEnd::timedOut) {
+        label.append(" timed out");
+        logLine(label.text());
+        noteGivenUp(callName);
+    } else {
+        label.append(" crashed:");
+        logText(label.text(), fault.name);
+        noteCrash(callName, fault.name);
+    }
     abandonFilter(m_filter);
     m_filter = nullptr;
     return false;
+}
+
+void CIFilterClient::noteGivenUp(const char* callName)
+{
+    DDocumentBound* const bound = currentDocumentBound();
+    if (bound != nullptr && bound->deadlineReached()) {
+        bound->expire();
+        boundPassed(bound, m_output, callName);
+        return;
+    }
+    noteTimeout(callName);
 }
 
 void CIFilterClient::releaseFilter()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ifilter/CApartmentFilter.h"
 #include "io/CWriter.h"
 #include "isolation/DocumentBound.h"
 #include "platform/Platform.h"
@@ -31,6 +32,15 @@ public:
     // Loads and initialises the IFilter for the UTF-8 file name; true when
     // it loaded and its Init succeeded.
     bool open(const char* fileName);
+    // How long the release of a filter on an apartment thread of its own
+    // may take from its start (none: no bound); its load and the
+    // conversion's calls wait until the calling thread's document deadline
+    // (isolation/DocumentBound.h). Past either the filter is abandoned as
+    // after a fault.
+    void setReleaseBound(const std::optional<std::chrono::milliseconds>& bound)
+    {
+        m_calls.releaseBound = bound;
+    }
     // Pulls every chunk out of the IFilter, or those before the calling
     // thread's document bound passes (isolation/DocumentBound.h); always true.
     bool parse();
@@ -74,6 +84,10 @@ private:
     // the result is false.
     template <typename Call>
     bool guardedFilterCall(const char* callName, Call& call);
+    // A call on the filter's own thread that was given up on: at the
+    // document's deadline its bound stops the document, as between calls;
+    // otherwise (the release's own bound) the call timed out.
+    void noteGivenUp(const char* callName);
     // Whether the document's bound (null: none) has passed, before the call
     // named, for output. Inline: it runs before every call, its arguments
     // kept by the loops where the filter's calls cannot change them.
@@ -92,6 +106,8 @@ private:
     STAT_CHUNK* m_chunk = nullptr;
     ULONG m_filterFlags = 0;
     DString m_fileName;
+    // The ends of the calls into a filter on an apartment thread of its own.
+    FilterCallReport m_calls;
     const CWriter* m_output = nullptr;
     // The document's, while parse runs.
     DDocumentBound* m_bound = nullptr;

@@ -5,12 +5,12 @@
 #include "filters/win32/CChunkScriptComFilter.h"
 #include "filters/win32/ChunkScriptServer.h"
 
-CChunkScriptClassFactory* CChunkScriptClassFactory::create()
+CChunkScriptClassFactory* CChunkScriptClassFactory::create(const ChunkScriptClass& madeClass)
 {
-    return new (std::nothrow) CChunkScriptClassFactory;
+    return new (std::nothrow) CChunkScriptClassFactory(madeClass);
 }
 
-CChunkScriptClassFactory::CChunkScriptClassFactory()
+CChunkScriptClassFactory::CChunkScriptClassFactory(const ChunkScriptClass& madeClass) : m_class(madeClass)
 {
     addServerReference();
 }
@@ -49,7 +49,7 @@ HRESULT CChunkScriptClassFactory::CreateInstance(IUnknown* outer, REFIID iid, vo
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    CChunkScriptComFilter* filter = CChunkScriptComFilter::create();
+    CChunkScriptComFilter* filter = CChunkScriptComFilter::create(m_class);
     if (filter == nullptr) return E_OUTOFMEMORY;
     const HRESULT result = filter->QueryInterface(iid, object);
     static_cast<IFilter*>(filter)->Release();

@@ -1,14 +1,16 @@
-// Windows only: the class factory of the chunk-script filter class.
+// Windows only: the class factory of a chunk-script filter class.
 #pragma once
 
 #include <atomic>
 
 #include "platform/Platform.h"
 
+struct ChunkScriptClass;
+
 class CChunkScriptClassFactory final : public IClassFactory {
 public:
-    // A new factory with one reference for the caller.
-    static CChunkScriptClassFactory* create();
+    // A new factory of objects of the class, with one reference for the caller.
+    static CChunkScriptClassFactory* create(const ChunkScriptClass& madeClass);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -19,8 +21,9 @@ public:
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
 private:
-    CChunkScriptClassFactory();
+    explicit CChunkScriptClassFactory(const ChunkScriptClass& madeClass);
     ~CChunkScriptClassFactory();
 
     std::atomic<ULONG> m_references{1};
+    const ChunkScriptClass& m_class;
 };

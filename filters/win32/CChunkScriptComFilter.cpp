@@ -5,19 +5,13 @@
 
 #include "filters/CChunkScriptFilter.h"
 #include "filters/win32/ChunkScriptServer.h"
+#include "platform/win32/LongPathForm.h"
 
 namespace {
 
 const WCHAR scriptStreamName[] = L"ChunkScript";
-
-// Callers hand plain paths over; past MAX_PATH the file functions only
-// take them in the "\\?\" form.
-std::wstring longForm(const std::wstring& path)
-{
-    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
-    if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
-}
+// The first bytes of every compound file.
+const unsigned char compoundSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 HRESULT readFile(const std::wstring& path, std::string& out)
 {
@@ -39,37 +33,73 @@ HRESULT readFile(const std::wstring& path, std::string& out)
     return result;
 }
 
-HRESULT readScriptStream(const std::wstring& path, std::string& out)
+HRESULT readStream(IStream* stream, std::string& out)
 {
-    IStorage* storage = nullptr;
-    HRESULT result = StgOpenStorageEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, STGFMT_STORAGE, 0,
-                                      nullptr, nullptr, IID_IStorage, reinterpret_cast<void**>(&storage));
-    if (FAILED(result)) return result;
+    char piece[65536];
+    for (;;) {
+        ULONG got = 0;
+        const HRESULT result = stream->Read(piece, sizeof piece, &got);
+        if (FAILED(result)) return result;
+        out.append(piece, got);
+        if (got == 0 || result == S_FALSE) return S_OK;
+    }
+}
+
+// The script in the storage's "ChunkScript" stream; the storage is released.
+HRESULT readScriptStream(IStorage* storage, std::string& out)
+{
     IStream* stream = nullptr;
-    result = storage->OpenStream(scriptStreamName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+    HRESULT result =
+        storage->OpenStream(scriptStreamName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
     if (SUCCEEDED(result)) {
-        char piece[65536];
-        for (;;) {
-            ULONG got = 0;
-            result = stream->Read(piece, sizeof piece, &got);
-            if (FAILED(result) || got == 0) break;
-            out.append(piece, got);
-        }
+        result = readStream(stream, out);
         stream->Release();
     }
     // The storage is closed again before the caller opens it for its properties.
     storage->Release();
-    return FAILED(result) ? result : S_OK;
+    return result;
+}
+
+HRESULT readScriptStream(const std::wstring& path, std::string& out)
+{
+    IStorage* storage = nullptr;
+    const HRESULT result =
+        StgOpenStorageEx(path.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, STGFMT_STORAGE, 0, nullptr, nullptr,
+                         IID_IStorage, reinterpret_cast<void**>(&storage));
+    return FAILED(result) ? result : readScriptStream(storage, out);
+}
+
+// The script of a compound file's bytes.
+HRESULT readScriptStream(const std::string& bytes, std::string& out)
+{
+    ILockBytes* memory = nullptr;
+    HRESULT result = CreateILockBytesOnHGlobal(nullptr, TRUE, &memory);
+    if (FAILED(result)) return result;
+    ULONG written = 0;
+    ULARGE_INTEGER start = {};
+    result = memory->WriteAt(start, bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    IStorage* storage = nullptr;
+    if (SUCCEEDED(result))
+        result = StgOpenStorageOnILockBytes(memory, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                            &storage);
+    memory->Release();
+    return FAILED(result) ? result : readScriptStream(storage, out);
+}
+
+bool isCompound(const std::string& bytes)
+{
+    return bytes.size() >= sizeof compoundSignature &&
+           std::memcmp(bytes.data(), compoundSignature, sizeof compoundSignature) == 0;
 }
 
 }  // namespace
 
-CChunkScriptComFilter* CChunkScriptComFilter::create()
+CChunkScriptComFilter* CChunkScriptComFilter::create(const ChunkScriptClass& madeClass)
 {
-    return new (std::nothrow) CChunkScriptComFilter;
+    return new (std::nothrow) CChunkScriptComFilter(madeClass);
 }
 
-CChunkScriptComFilter::CChunkScriptComFilter()
+CChunkScriptComFilter::CChunkScriptComFilter(const ChunkScriptClass& madeClass) : m_class(madeClass)
 {
     addServerReference();
 }
@@ -93,8 +123,13 @@ HRESULT CChunkScriptComFilter::QueryInterface(REFIID iid, void** object)
     if (object == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IFilter) {
         *object = static_cast<IFilter*>(this);
-    } else if (iid == IID_IPersistFile || iid == IID_IPersist) {
+    } else if (iid == IID_IPersistFile && !m_class.streamOnly) {
         *object = static_cast<IPersistFile*>(this);
+    } else if (iid == IID_IPersistStream) {
+        *object = static_cast<IPersistStream*>(this);
+    } else if (iid == IID_IPersist) {
+        *object = m_class.streamOnly ? static_cast<IPersist*>(static_cast<IPersistStream*>(this))
+                                     : static_cast<IPersist*>(static_cast<IPersistFile*>(this));
     } else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -155,13 +190,22 @@ HRESULT CChunkScriptComFilter::BindRegion(FILTERREGION origPos, REFIID riid, voi
 HRESULT CChunkScriptComFilter::GetClassID(CLSID* pClassID)
 {
     if (pClassID == nullptr) return E_POINTER;
-    *pClassID = CLSID_ChunkScriptFilter;
+    *pClassID = *m_class.filter;
     return S_OK;
 }
 
 HRESULT CChunkScriptComFilter::IsDirty()
 {
     return S_FALSE;
+}
+
+HRESULT CChunkScriptComFilter::loadScript(const std::string& script, bool compound, const std::wstring& path)
+{
+    const HRESULT result = CChunkScriptFilter::createFromText(script, &m_script);
+    if (FAILED(result)) return result;
+    m_compound = compound;
+    m_path = path;
+    return result;
 }
 
 HRESULT CChunkScriptComFilter::Load(LPCOLESTR pszFileName, DWORD)
@@ -171,21 +215,48 @@ HRESULT CChunkScriptComFilter::Load(LPCOLESTR pszFileName, DWORD)
     // Nothing may leave a COM call as an exception, the script's own
     // "load-throw" included.
     try {
-        const std::wstring path = longForm(pszFileName);
+        const std::wstring path = longPathForm(pszFileName);
         const bool compound = StgIsStorageFile(path.c_str()) == S_OK;
         std::string script;
         HRESULT result = compound ? readScriptStream(path, script) : readFile(path, script);
         if (FAILED(result)) return result;
-        result = CChunkScriptFilter::createFromText(script, &m_script);
-        if (FAILED(result)) return result;
-        m_compound = compound;
-        m_path = pszFileName;
-        return result;
+        return loadScript(script, compound, pszFileName);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
         return E_FAIL;
     }
+}
+
+HRESULT CChunkScriptComFilter::Load(IStream* pStm)
+{
+    if (pStm == nullptr) return E_POINTER;
+    releaseScript();
+    try {
+        std::string bytes;
+        HRESULT result = readStream(pStm, bytes);
+        if (FAILED(result)) return result;
+        if (!isCompound(bytes)) return loadScript(bytes, false, L"");
+        std::string script;
+        result = readScriptStream(bytes, script);
+        if (FAILED(result)) return result;
+        return loadScript(script, true, L"");
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CChunkScriptComFilter::Save(IStream*, BOOL)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CChunkScriptComFilter::GetSizeMax(ULARGE_INTEGER* pcbSize)
+{
+    if (pcbSize != nullptr) pcbSize->QuadPart = 0;
+    return E_NOTIMPL;
 }
 
 HRESULT CChunkScriptComFilter::Save(LPCOLESTR, BOOL)

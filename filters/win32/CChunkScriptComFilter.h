@@ -1,8 +1,9 @@
 // Windows only: the chunk-script filter as a COM object. IPersistFile::Load
-// reads the script from a file, or from the "ChunkScript" stream of a
-// compound file (whose property sets the caller then reads: Init adds
-// IFILTER_FLAGS_OLE_PROPERTIES), and the IFilter calls go to the script
-// filter made from it.
+// reads the script from a file, IPersistStream::Load from a stream, either
+// of them the script itself or a compound file with the script in its
+// "ChunkScript" stream (whose property sets the caller then reads: Init
+// adds IFILTER_FLAGS_OLE_PROPERTIES); the IFilter calls go to the script
+// filter made from it. Objects of a stream-only class refuse IPersistFile.
 #pragma once
 
 #include <atomic>
@@ -10,10 +11,12 @@
 
 #include "platform/Platform.h"
 
-class CChunkScriptComFilter final : public IFilter, public IPersistFile {
+struct ChunkScriptClass;
+
+class CChunkScriptComFilter final : public IFilter, public IPersistFile, public IPersistStream {
 public:
-    // A new object with one reference for the caller.
-    static CChunkScriptComFilter* create();
+    // A new object of the class with one reference for the caller.
+    static CChunkScriptComFilter* create(const ChunkScriptClass& madeClass);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -27,21 +30,28 @@ public:
     HRESULT STDMETHODCALLTYPE GetValue(PROPVARIANT** ppPropValue) override;
     HRESULT STDMETHODCALLTYPE BindRegion(FILTERREGION origPos, REFIID riid, void** ppunk) override;
 
-    // IPersistFile: only loading; the filter never writes its document.
+    // IPersistFile and IPersistStream: only loading; the filter never writes
+    // its document.
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
     HRESULT STDMETHODCALLTYPE IsDirty() override;
     HRESULT STDMETHODCALLTYPE Load(LPCOLESTR pszFileName, DWORD dwMode) override;
     HRESULT STDMETHODCALLTYPE Save(LPCOLESTR pszFileName, BOOL fRemember) override;
     HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR pszFileName) override;
     HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* ppszFileName) override;
+    HRESULT STDMETHODCALLTYPE Load(IStream* pStm) override;
+    HRESULT STDMETHODCALLTYPE Save(IStream* pStm, BOOL fClearDirty) override;
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* pcbSize) override;
 
 private:
-    CChunkScriptComFilter();
+    explicit CChunkScriptComFilter(const ChunkScriptClass& madeClass);
     ~CChunkScriptComFilter();
 
     void releaseScript();
+    // The script filter of script, read from path (empty for a stream).
+    HRESULT loadScript(const std::string& script, bool compound, const std::wstring& path);
 
     std::atomic<ULONG> m_references{1};
+    const ChunkScriptClass& m_class;
     IFilter* m_script = nullptr;
     bool m_compound = false;
     std::wstring m_path;

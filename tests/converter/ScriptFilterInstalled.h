@@ -5,6 +5,9 @@
 // object checks (converter/win32/).
 #pragma once
 
+#include <string>
+#include <vector>
+
 class ScriptFilterInstalled {
 public:
     ScriptFilterInstalled();
@@ -17,3 +20,13 @@ public:
 // Whether ".txt" files have a filter of their own: the built-in one on Linux;
 // none in the test prefix on Windows.
 bool hasPlainTextFilter();
+
+// Extensions whose script filter is a class that only a single-threaded
+// apartment may call, so that it runs on an apartment thread of its own:
+// on Windows the prefix registers some (tests/wine/); none on Linux, where
+// filters are made by path.
+struct ApartmentScriptExtension {
+    std::string label;      // for test names
+    std::string extension;  // with its dot
+};
+std::vector<ApartmentScriptExtension> apartmentScriptExtensions();

@@ -36,20 +36,24 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-class BrokenCalls : public IsolatedDocuments,
-                    public ::testing::WithParamInterface<std::tuple<BrokenCall, BreakCase>> {};
+// The filter's extension: ".cks", or one whose filter is on an apartment
+// thread of its own in the host.
+using BrokenCallCase = std::tuple<BrokenCall, BreakCase, ApartmentScriptExtension>;
+
+class BrokenCalls : public IsolatedDocuments, public ::testing::WithParamInterface<BrokenCallCase> {};
 
 TEST_P(BrokenCalls, EndTheHostAndTheDocumentWithTheTextBefore)
 {
     const BrokenCall& call = std::get<0>(GetParam());
     const BreakCase& broken = std::get<1>(GetParam());
+    const std::string& extension = std::get<2>(GetParam()).extension;
     const std::string directive = replaced(broken.directive, "<call>", call.call);
     const std::string expectedLine = "Filter host " + broken.what + " in " + call.name;
     std::string converted;
     std::vector<std::string> lines;
     {
         PluginLog log;
-        converted = convert("broken.cks", withLine(call.script, directive));
+        converted = convert("broken" + extension, withLine(call.script, directive));
         lines = log.messages();
     }
     EXPECT_EQ(countLines(lines, expectedLine), 1) << expectedLine;
@@ -64,28 +68,33 @@ TEST_P(BrokenCalls, EndTheHostAndTheDocumentWithTheTextBefore)
     EXPECT_NE(healthy.find("one"), std::string::npos) << healthy;
 }
 
-std::vector<std::tuple<BrokenCall, BreakCase>> brokenCases()
+std::vector<BrokenCallCase> brokenCases()
 {
     std::vector<BreakCase> breaks;
     for (const ExpectedFault& fault : expectedFaults()) {
         breaks.push_back({fault.label, "crash <call> " + fault.directive, "ended: " + fault.name});
     }
     breaks.push_back({"Hang", "hang <call>", timedOut});
-    std::vector<std::tuple<BrokenCall, BreakCase>> cases;
+    std::vector<BrokenCallCase> cases;
     for (const BrokenCall& call : brokenCalls) {
         for (const BreakCase& broken : breaks) {
             // The COM server on Windows answers E_FAIL for a C++ exception in the load.
             if (std::string(call.label) != "Load" || broken.label != "CxxThrow")
-                cases.emplace_back(call, broken);
+                cases.emplace_back(call, broken, ApartmentScriptExtension{"", ".cks"});
+        }
+        // On an apartment thread: a fault and a hang.
+        for (const ApartmentScriptExtension& extension : apartmentScriptExtensions()) {
+            cases.emplace_back(call, breaks.front(), extension);
+            cases.emplace_back(call, breaks.back(), extension);
         }
     }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenCalls, ::testing::ValuesIn(brokenCases()),
-                         [](const ::testing::TestParamInfo<std::tuple<BrokenCall, BreakCase>>& info) {
+                         [](const ::testing::TestParamInfo<BrokenCallCase>& info) {
                              return std::string(std::get<0>(info.param).label) +
-                                    std::get<1>(info.param).label;
+                                    std::get<1>(info.param).label + std::get<2>(info.param).label;
                          });
 
 TEST_F(IsolatedDocuments, AFileWithoutAFilterIsDeclinedAsInProcess)

@@ -4,7 +4,8 @@
 // of text pieces without units, of unavailable embeddings) stops at the
 // time bound, an endless text at the output bound, each with the text
 // before kept and one log line; a stopped document's host is ended, and the
-// next document converts.
+// next document converts. A filter on an apartment thread of its own that
+// hangs stops at the time bound too.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -99,6 +100,33 @@ TEST_F(BoundedDocuments, EndlessTextStopsAtTheOutputBound)
     EXPECT_LT(text.size(), (2u << 20) + 1000);
     EXPECT_EQ(stops, std::vector<std::string>{"Document stopped at 2 MiB of output: its output limit"});
 }
+
+class ApartmentHangs : public BoundedDocuments,
+                       public ::testing::WithParamInterface<ApartmentScriptExtension> {};
+
+// A filter on an apartment thread of its own that never returns is given
+// up on at the document's deadline, in process and in a host: the document
+// stops at its time bound with the text before, and the next one converts.
+TEST_P(ApartmentHangs, StopAtTheTimeBoundWithTheTextBefore)
+{
+    const std::string extension = GetParam().extension;
+    EXPECT_EQ(convert("hang" + extension, "chunk text none\ntext Before the hang.\nhang get-chunk\n"),
+              "Before the hang.");
+    ASSERT_EQ(stops.size(), 1u);
+    std::smatch elapsed;
+    ASSERT_TRUE(
+        std::regex_match(stops[0], elapsed, std::regex("Document stopped after ([0-9]+) ms: its time limit")))
+        << stops[0];
+    EXPECT_GE(std::stoll(elapsed[1]), boundMs);
+    EXPECT_EQ(convert("next" + extension, "chunk text none\ntext next\n"), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ApartmentHangs, ::testing::ValuesIn(apartmentScriptExtensions()),
+                         [](const ::testing::TestParamInfo<ApartmentScriptExtension>& info) {
+                             return info.param.label;
+                         });
+// Linux has no such classes.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ApartmentHangs);
 
 TEST_F(BoundedDocuments, StoppedDocumentsHostIsEndedAndTheNextDocumentConverts)
 {

@@ -1,6 +1,7 @@
 // How each document went, as the library records it with the log off: the
 // handle's outcome for a document that opened, the thread's declined outcome
-// for one that did not, each with the call, result or fault and the reason.
+// for one that did not, each with the call, result or fault and the reason;
+// faults on a filter's own apartment thread among them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +41,7 @@ void PrintTo(const OutcomeCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class DocumentOutcomes : public ::testing::TestWithParam<OutcomeCase> {
+class OutcomeFixture : public ::testing::Test {
 protected:
     // The outcome of one document opened through makeViewer: the handle's,
     // or the thread's declined one.
@@ -50,16 +51,25 @@ protected:
         opened = viewed.opened;
         return viewed.outcome;
     }
+    // The case's script in a file of that name through makeViewer.
+    void expectOutcome(const OutcomeCase& c, const std::string& name);
 
     ScriptFilterInstalled m_filter;
     ScratchFolder m_folder{"outcome"};
 };
 
+class DocumentOutcomes : public OutcomeFixture, public ::testing::WithParamInterface<OutcomeCase> {};
+
 TEST_P(DocumentOutcomes, AreRecordedWithTheLogOff)
 {
     const OutcomeCase& c = GetParam();
+    expectOutcome(c, c.name);
+}
+
+void OutcomeFixture::expectOutcome(const OutcomeCase& c, const std::string& name)
+{
     bool opened = false;
-    const DDocumentOutcome outcome = view(m_folder.write(c.name, c.script), opened);
+    const DDocumentOutcome outcome = view(m_folder.write(name, c.script), opened);
     EXPECT_EQ(opened, c.opens);
     EXPECT_EQ(outcome.status(), c.status) << outcomeStatusName(outcome.status());
     EXPECT_STREQ(outcome.call(), c.call);
@@ -72,6 +82,25 @@ TEST_P(DocumentOutcomes, AreRecordedWithTheLogOff)
     EXPECT_EQ(outcome.reason(), reason);
 }
 
+const OutcomeCase getChunkCrashes{"GetChunkCrashes",
+                                  "d.cks",
+                                  "chunk text none\ntext a\ncrash get-chunk null-write\n",
+                                  true,
+                                  OutcomeStatus::crashed,
+                                  "GetChunk",
+                                  0,
+                                  true,
+                                  "GetChunk crashed: {fault}"};
+const OutcomeCase loadCrashes{"LoadCrashes",
+                              "e.cks",
+                              "crash load null-write\n",
+                              false,
+                              OutcomeStatus::crashed,
+                              "LoadIFilter",
+                              0,
+                              true,
+                              "LoadIFilter crashed: {fault}"};
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, DocumentOutcomes,
     ::testing::Values(
@@ -83,15 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"InitFails", "c.cks", "init-result FILTER_E_PASSWORD\nchunk text none\ntext x\n", false,
                     OutcomeStatus::failed, "Init", 0x8004170B, false,
                     "IFilter::Init returned FILTER_E_PASSWORD(0x8004170b)"},
-        OutcomeCase{"GetChunkCrashes", "d.cks", "chunk text none\ntext a\ncrash get-chunk null-write\n", true,
-                    OutcomeStatus::crashed, "GetChunk", 0, true, "GetChunk crashed: {fault}"},
-        OutcomeCase{"LoadCrashes", "e.cks", "crash load null-write\n", false, OutcomeStatus::crashed,
-                    "LoadIFilter", 0, true, "LoadIFilter crashed: {fault}"},
+        getChunkCrashes, loadCrashes,
         OutcomeCase{"ForgedLinesInTheText", "f.cks",
                     "chunk text none\ntext GetChunk crashed: SIGSEGV\\nFilter host timed out after 1 ms in "
                     "GetChunk\\r\\nOpen returned FILTER_E_ACCESS(0x80041703)\n",
                     true, OutcomeStatus::converted, "", 0, false, ""}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.label); });
+
+class ApartmentOutcomes : public OutcomeFixture,
+                          public ::testing::WithParamInterface<ApartmentScriptExtension> {};
+
+// A fault on a filter's own apartment thread is the document's, whose
+// conversion waited for it on the calling thread.
+TEST_P(ApartmentOutcomes, CrashesOnTheFiltersThreadAreTheDocuments)
+{
+    for (const OutcomeCase& c : {getChunkCrashes, loadCrashes}) {
+        SCOPED_TRACE(c.label);
+        expectOutcome(c, std::string(c.label) + GetParam().extension);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ApartmentOutcomes, ::testing::ValuesIn(apartmentScriptExtensions()),
+                         [](const ::testing::TestParamInfo<ApartmentScriptExtension>& info) {
+                             return info.param.label;
+                         });
+// Linux has no such classes.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ApartmentOutcomes);
 
 TEST_F(DocumentOutcomes, NoFilterForTheTypeIsNoFilter)
 {

@@ -2,9 +2,12 @@
 // library, for Wine, whose own query.dll answers E_NOTIMPL. The tests put
 // this query.dll beside their executables and select it with
 // WINEDLLOVERRIDES=query=n. As on Windows: the path's extension names a
-// persistent handler, whose IFilter add-in names the filter class; that
-// class is created for IID_IFilter and loads the file for reading. Besides,
-// ".probe" files get the sandbox probe of the isolation tests.
+// persistent handler (or a ProgID whose document class names one), whose
+// IFilter add-in names the filter class; that class is created for
+// IID_IFilter in the caller's apartment (COM marshals it from any other,
+// and finds no proxy for IFilter) and loads the file through IPersistFile
+// only. Besides, ".probe" files get the sandbox probe of the isolation
+// tests.
 #include <string>
 
 #include "SandboxProbeFilter.h"
@@ -33,12 +36,22 @@ bool defaultText(const std::wstring& key, std::wstring& text)
     return true;
 }
 
+// The extension's own persistent handler, or that of the document class its ProgID names.
+bool persistentHandler(const std::wstring& extension, std::wstring& handler)
+{
+    if (defaultText(extension + L"\\PersistentHandler", handler)) return true;
+    std::wstring progId;
+    std::wstring documentClass;
+    return defaultText(extension, progId) && defaultText(progId + L"\\CLSID", documentClass) &&
+           defaultText(L"CLSID\\" + documentClass + L"\\PersistentHandler", handler);
+}
+
 HRESULT filterClassFor(const std::wstring& path, CLSID& filterClass)
 {
     const std::wstring extension = extensionOf(path);
     std::wstring handler;
     std::wstring filter;
-    if (extension.empty() || !defaultText(extension + L"\\PersistentHandler", handler) ||
+    if (extension.empty() || !persistentHandler(extension, handler) ||
         !defaultText(L"CLSID\\" + handler + L"\\PersistentAddinsRegistered\\" + filterAddIn, filter))
         return REGDB_E_CLASSNOTREG;
     return CLSIDFromString(filter.c_str(), &filterClass);

@@ -17,3 +17,8 @@ bool hasPlainTextFilter()
 {
     return true;
 }
+
+std::vector<ApartmentScriptExtension> apartmentScriptExtensions()
+{
+    return {};
+}

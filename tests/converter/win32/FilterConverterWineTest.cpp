@@ -198,17 +198,22 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterConverterWinePaths, ::testing::ValuesIn(fo
                          });
 
 // Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
-TEST(WineOwnQueryLibrary, ConvertsNothingAndLogsWhatLoadIFilterReturned)
+// Wine's own LoadIFilter answers E_NOTIMPL for every file: the class the
+// registry names is made all the same; a type without one stays closed.
+TEST(WineOwnQueryLibrary, TheRegisteredClassConvertsAndATypeWithoutOneLogsWhatLoadIFilterReturned)
 {
     ScratchFolder folder("filterconverter-wine-query");
-    const std::string path = folder.write("doc.cks", bodyScript);
+    const std::string path = folder.write("doc.nofilter", bodyScript);
     LogCapture capture;
-    Document document(path);
-    CFilterConverter converter(document.record());
-    EXPECT_FALSE(converter.isOpen());
+    {
+        Document document(path);
+        CFilterConverter converter(document.record());
+        EXPECT_FALSE(converter.isOpen());
+    }
     const std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(countLines(lines, "\tLoadIFilter returned  returned E_NOTIMPL(0x80004001)\r\n"), 1);
     EXPECT_EQ(countLines(lines, "\tIFilter client could not be constructed\r\n"), 1);
+    EXPECT_EQ(convertFile(folder.write("doc.cks", bodyScript), 107), "Body of the document.");
 }
 
 }  // namespace

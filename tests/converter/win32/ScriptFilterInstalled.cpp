@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
+#include "support/win32/ScriptClasses.h"
 
 ScriptFilterInstalled::ScriptFilterInstalled()
 {
@@ -19,4 +20,9 @@ ScriptFilterInstalled::~ScriptFilterInstalled() = default;
 bool hasPlainTextFilter()
 {
     return false;
+}
+
+std::vector<ApartmentScriptExtension> apartmentScriptExtensions()
+{
+    return {{scriptClasses[0].label, scriptClasses[0].extension}};
 }

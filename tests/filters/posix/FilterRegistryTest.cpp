@@ -11,6 +11,7 @@
 #include "FilterModule.h"
 #include "FilterRegistry.h"
 #include "filters/CChunkScriptFilter.h"
+#include "platform/FilterClass.h"
 #include "support/CollectingClient.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
@@ -70,6 +71,17 @@ TEST_F(FilterRegistry, NoFilterForTheExtension)
     EXPECT_EQ(filter, nullptr);
     // A dot in a folder name is no extension.
     EXPECT_EQ(LoadIFilter(u"/tmp/folder.txt/file", nullptr, &filter), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(FilterRegistry, FiltersAreMadeByPathOnlyAndNoFileHasAClass)
+{
+    const std::string path = write(m_folder, "doc.cks", "chunk text none\ntext hi\n");
+    registerInProcessFilter(".cks", &countingFactory);
+    FilterClass found{};
+    EXPECT_FALSE(findFilterClass(wide(path).c_str(), found));
+    IFilter* filter = reinterpret_cast<IFilter*>(1);
+    EXPECT_EQ(createFilterOfClass(found, wide(path).c_str(), &filter), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(filter, nullptr);
 }
 
 TEST_F(FilterRegistry, ArgumentsAreChecked)

@@ -30,3 +30,8 @@ bool hasPlainTextFilter()
 {
     return true;
 }
+
+std::vector<ApartmentScriptExtension> apartmentScriptExtensions()
+{
+    return {};
+}

@@ -165,22 +165,23 @@ INSTANTIATE_TEST_SUITE_P(Table, WineDocumentPaths, ::testing::ValuesIn(folderCas
                              return std::string(info.param.label);
                          });
 
-// Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL.
-TEST(WineOwnQueryLibrary, EveryDocumentGivesANullViewerAndTheLoadIFilterLine)
+// Runs with Wine's own query.dll, whose LoadIFilter answers E_NOTIMPL: the
+// library makes the classes the registry names itself, and declines a type
+// without one (".txt" in the test prefix).
+TEST(WineOwnQueryLibrary, RegisteredClassesConvertAndATypeWithoutOneGivesANullViewer)
 {
     ASSERT_TRUE(plugin().isLoaded()) << plugin().error();
     ScratchFolder folder("plugin-wine-query");
-    const std::vector<std::string> paths = {folder.write("doc.cks", bodyScript),
-                                            writeReport(folder.path().u8string() + "\\report.cks"),
-                                            folder.write("doc.txt", "plain text\n")};
-    for (const std::string& path : paths) {
-        PluginLog log;
-        EngineDocument doc(path, fileBytes(path), 107);
-        EXPECT_EQ(doc.open(), nullptr) << path;
-        const std::vector<std::string> lines = log.messages();
-        EXPECT_EQ(countStarting(lines, "LoadIFilter returned  returned E_NOTIMPL(0x80004001)"), 1) << path;
-        EXPECT_EQ(countStarting(lines, "IFilter client could not be constructed"), 1) << path;
-    }
+    EXPECT_EQ(convertDocument(folder.write("doc.cks", bodyScript), 107), "Body of the document.");
+    EXPECT_EQ(convertDocument(writeReport(folder.path().u8string() + "\\report.cks"), 107), reportUtf8);
+    EXPECT_EQ(convertDocument(folder.write("doc.cksapt", bodyScript), 107), "Body of the document.");
+    const std::string text = folder.write("doc.txt", "plain text\n");
+    PluginLog log;
+    EngineDocument doc(text, fileBytes(text), 107);
+    EXPECT_EQ(doc.open(), nullptr);
+    const std::vector<std::string> lines = log.messages();
+    EXPECT_EQ(countStarting(lines, "LoadIFilter returned  returned E_NOTIMPL(0x80004001)"), 1);
+    EXPECT_EQ(countStarting(lines, "IFilter client could not be constructed"), 1);
 }
 
 }  // namespace
