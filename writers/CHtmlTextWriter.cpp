@@ -4,7 +4,7 @@
 
 #include "text/NumberText.h"
 #include "text/Surrogates.h"
-#include "text/UnitBlocks.h"
+#include "writers/RunEncoding.h"
 
 const char CHtmlTextWriter::styleSheet[] =
     "<style>\r\n\tp.std   { margin-top: 0; margin-bottom: 0; border: 0 0 0 0; }\r\n</style>\r\n";
@@ -456,65 +456,36 @@ void CHtmlTextWriter::writeChar(WCHAR c)
     putHtmlCharReference(c);
 }
 
-namespace {
+// The characters of a run: references and entities encoded in place, the
+// same in every writer of this family; the others (controls, TAB, DEL,
+// U+00A0) through writeSpecial, where a deriving writer has its say.
+class CHtmlTextWriter::RunEncoding : public DWriteAlone<CHtmlTextWriter, &CHtmlTextWriter::writeSpecial>,
+                                     public DMarkupFreeText {
+public:
+    using DWriteAlone::DWriteAlone;
 
-// Printable ASCII but the markup characters: what writeChar writes as its
-// byte (so do CR and LF, which are rare enough to go to writeChar).
-constexpr bool standsForItself(std::uint32_t c)
-{
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '&' && c != '<' && c != '>';
-}
-
-// The same for a block of sixteen units: the units that do not.
-inline unsigned notStandingForThemselves(const DUnitBlock& block)
-{
-    return (~block.within(0x20, 0x7E) | block.equal('"') | block.equal('&') | block.equal('<') |
-            block.equal('>'))
-        .bits();
-}
-
-// How many units from the start stand for themselves.
-std::int64_t selfStandingLength(const WCHAR* units, std::int64_t count)
-{
-    return leadingPassing(units, count, notStandingForThemselves, standsForItself);
-}
-
-// The same for bytes of UTF-8.
-inline unsigned bytesNotStandingForThemselves(const DByteBlock& block)
-{
-    return block.notPrintableAscii() | block.equalBits('"') | block.equalBits('&') | block.equalBits('<') |
-           block.equalBits('>');
-}
-
-std::int64_t selfStandingLength(const char* bytes, std::int64_t count)
-{
-    auto standsAlone = [](char b) { return standsForItself(static_cast<unsigned char>(b)); };
-    return leadingPassing(bytes, count, bytesNotStandingForThemselves, standsAlone);
-}
-
-// The character that the well-formed sequence at bytes encodes; *length
-// gets its bytes.
-std::uint32_t decodeWellFormed(const unsigned char* bytes, int* length)
-{
-    const std::uint32_t lead = bytes[0];
-    if (lead < 0x80) {
-        *length = 1;
-        return lead;
+    template <typename Element>
+    bool encodeAscii(const Element*& at, char*& out) const
+    {
+        const std::uint32_t c = elementValue(*at);
+        if (selfStanding.has(c)) {
+            *out++ = static_cast<char>(c);
+        } else {
+            char* const past = putMarkupEntity(out, c);
+            if (past == nullptr) return false;
+            out = past;
+        }
+        ++at;
+        return true;
     }
-    if (lead < 0xE0) {
-        *length = 2;
-        return ((lead & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
-    }
-    if (lead < 0xF0) {
-        *length = 3;
-        return ((lead & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
-    }
-    *length = 4;
-    return ((lead & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
-           (bytes[3] & 0x3Fu);
-}
 
-}  // namespace
+    // The reference for a character above ASCII; null for the no-break
+    // space, which is the writer's.
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c)
+    {
+        return c == 0xA0 ? nullptr : putNumericReference(out, htmlReferenceValue(c));
+    }
+};
 
 void CHtmlTextWriter::writeSpecial(WCHAR c)
 {
@@ -531,63 +502,12 @@ void CHtmlTextWriter::writeSpecial(WCHAR c)
 
 void CHtmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
 {
-    while (count > 0) {
-        std::int64_t plain = selfStandingLength(units, count);
-        count -= plain;
-        while (plain > 0) {
-            std::int64_t take = stagingRoom(plain);
-            if (take > plain) take = plain;
-            if (take == 0) {
-                putByte(static_cast<char>(*units++));
-                --plain;
-                continue;
-            }
-            char* const at = sink()->cursor();
-            std::int64_t k = 0;
-            for (; take - k >= DUnitBlock::size; k += DUnitBlock::size)
-                DUnitBlock(units + k).narrowTo(at + k);
-            // The last units as a whole block: the one that ends with them,
-            // over bytes just written, or one that reaches past them into
-            // the run and the staging buffer, whose bytes past the cursor
-            // are no output yet.
-            if (k < take && take >= DUnitBlock::size) {
-                DUnitBlock(units + take - DUnitBlock::size).narrowTo(at + take - DUnitBlock::size);
-            } else if (k < take && plain + count >= DUnitBlock::size && sink()->room() >= DUnitBlock::size) {
-                DUnitBlock(units).narrowTo(at);
-            } else {
-                for (; k < take; ++k) at[k] = static_cast<char>(units[k]);
-            }
-            sink()->advance(take);
-            units += take;
-            plain -= take;
-        }
-        if (count > 0) {
-            writeSpecial(*units++);
-            --count;
-        }
-    }
+    writeEncodedRun(*sink(), units, units + count, RunEncoding(*this));
 }
 
 void CHtmlTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
 {
-    while (count > 0) {
-        const std::int64_t plain = selfStandingLength(bytes, count);
-        if (plain > 0) put(bytes, plain);
-        bytes += plain;
-        count -= plain;
-        if (count == 0) break;
-        int length = 0;
-        const std::uint32_t c = decodeWellFormed(reinterpret_cast<const unsigned char*>(bytes), &length);
-        if (c > 0xFFFF) {
-            const std::uint32_t above = c - 0x10000;
-            writeSurrogatePair(static_cast<WCHAR>(0xD800 + (above >> 10)),
-                               static_cast<WCHAR>(0xDC00 + (above & 0x3FF)));
-        } else {
-            writeSpecial(static_cast<WCHAR>(c));
-        }
-        bytes += length;
-        count -= length;
-    }
+    writeEncodedRun(*sink(), bytes, bytes + count, RunEncoding(*this));
 }
 
 void CHtmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

@@ -46,17 +46,14 @@ public:
     void writeHtmlRaw(const char* text) override;
     void writeHtmlHead(const char* head, const char* more) override;
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
-    // Units that stand for themselves are copied, the others go to writeChar
-    // (the variant writer's too, which writes those units the same way).
-    // A unit of a run that does not stand for itself goes through
-    // writeSpecial: a writer deriving from this one may write controls,
-    // TAB, DEL and U+00A0 its own way (writeChar), not the markup
-    // characters or the references.
+    // Units that stand for themselves are copied, the markup characters and
+    // the references encoded in place, the same for every writer of this
+    // family; a writer deriving from this one may write controls, TAB, DEL
+    // and U+00A0 its own way (writeChar, through writeSpecial).
     void writeRun(const WCHAR* units, std::int64_t count) override;
     IUtf8RunWriter* utf8RunWriter() override { return this; }
-    // As writeRun: the bytes that stand for themselves copied, each other
-    // character through writeSpecial, one above U+FFFF through
-    // writeSurrogatePair.
+    // As writeRun, for the characters of UTF-8; one above U+FFFF is a
+    // reference of its own as in writeSurrogatePair.
     void writeUtf8Run(const char* bytes, std::int64_t count) override;
 
     // Set by the owner when it selects this writer; acts like preformatted.
@@ -80,6 +77,8 @@ protected:
     DInlineString<1024> m_scratch;
 
 private:
+    class RunEncoding;
+
     void writeSpecial(WCHAR c);
     void writeSectionMarker(const char* label, const char* name, const char* type);
     void writeWholeDocumentBody(const char* bytes, std::int64_t length);

@@ -1,15 +1,84 @@
 #include "writers/CRtfTextWriter.h"
 
-#include <cstring>
-
-#include "text/NumberText.h"
 #include "text/Surrogates.h"
+#include "writers/RunEncoding.h"
 
 namespace {
 
 const char lineEnd[] = "\n";
 
+// Printable ASCII but RTF's backslash and braces: the characters that text
+// writes as their byte.
+constexpr bool isPlainRtf(std::uint32_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+}
+
+constexpr DAsciiSet plainRtf(isPlainRtf);
+
+inline unsigned notPlainRtf(const DUnitBlock& block)
+{
+    return (~block.within(0x20, 0x7E) | block.equal('\\') | block.equal('{') | block.equal('}')).bits();
+}
+inline unsigned notPlainRtf(const DByteBlock& block)
+{
+    return block.notPrintableAscii() | block.equalBits('\\') | block.equalBits('{') | block.equalBits('}');
+}
+
+// The word of a unit of the BMP: a surrogate alone would make a reader take
+// the next character as its partner.
+std::uint32_t rtfWordValue(std::uint32_t c)
+{
+    return isSurrogate(c) ? replacementCharacter : c;
+}
+
 }  // namespace
+
+// writeChar's bytes for the characters of a run, in place.
+class CRtfTextWriter::RunEncoding : public DWriteAlone<ITextWriter, &ITextWriter::writeChar> {
+public:
+    using DWriteAlone::DWriteAlone;
+
+    template <typename Block>
+    unsigned notStanding(const Block& block) const
+    {
+        return notPlainRtf(block);
+    }
+    bool standsAlone(std::uint32_t element) const { return plainRtf.has(element); }
+
+    template <typename Element>
+    bool encodeAscii(const Element*& at, char*& out) const
+    {
+        const std::uint32_t c = elementValue(*at++);
+        if (c == '\n' || c == '\r') {
+            out[0] = ' ';
+            out[1] = static_cast<char>(c);
+            out += 2;
+        } else if (c == '\\' || c == '{' || c == '}') {
+            out[0] = '\\';
+            out[1] = static_cast<char>(c);
+            out += 2;
+        } else {
+            *out++ = c < 0x20 ? ' ' : static_cast<char>(c);
+        }
+        return true;
+    }
+
+    // A character above ASCII as writeChar writes it, and one above U+FFFF as
+    // writeSurrogatePair does: two words.
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c)
+    {
+        if (c == 0xA0) {
+            *out = ' ';
+            return out + 1;
+        }
+        if (c > 0xFFFF) {
+            const std::uint32_t above = c - 0x10000;
+            return putUnicodeWord(putUnicodeWord(out, 0xD800 + (above >> 10)), 0xDC00 + (above & 0x3FF));
+        }
+        return putUnicodeWord(out, rtfWordValue(c));
+    }
+};
 
 CRtfTextWriter::CRtfTextWriter() = default;
 
@@ -218,6 +287,22 @@ void CRtfTextWriter::writeChar(WCHAR c)
     putCharEscape(c);
 }
 
+void CRtfTextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    if (count <= 0) return;
+    writeEncodedRun(*sink(), units, units + count, RunEncoding(*this));
+    m_afterSpace = units[count - 1] == ' ' || units[count - 1] == 0xA0;
+}
+
+void CRtfTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
+{
+    if (count <= 0) return;
+    writeEncodedRun(*sink(), bytes, bytes + count, RunEncoding(*this));
+    // A C2 is always a lead byte: C2 A0 at the end is the no-break space.
+    m_afterSpace =
+        bytes[count - 1] == ' ' || (count >= 2 && bytes[count - 2] == '\xC2' && bytes[count - 1] == '\xA0');
+}
+
 void CRtfTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 {
     // Readers join the two \u words into one character.
@@ -228,20 +313,12 @@ void CRtfTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)
 
 void CRtfTextWriter::putCharEscape(WCHAR c)
 {
-    // A surrogate alone would make a reader take the next character as its
-    // partner.
-    putUnicodeEscape(isSurrogate(c) ? replacementCharacter : c);
+    putUnicodeEscape(rtfWordValue(c));
 }
 
 void CRtfTextWriter::putUnicodeEscape(unsigned value)
 {
-    // "\u", the unit in decimal, and "?" for readers without Unicode.
-    char text[maxDigits + 8] = {'\\', 'u'};
-    DigitBuffer digits;
-    const int n = formatUnsignedDigits(value, 10, digits);
-    std::memcpy(text + 2, digits, static_cast<std::size_t>(n));
-    std::memcpy(text + 2 + n, "\\'3f", 4);
-    put(text, n + 6);
+    putInPlace([value](char* out) { return putUnicodeWord(out, value); });
 }
 
 void CRtfTextWriter::writeText(const char* bytes, std::int64_t length)

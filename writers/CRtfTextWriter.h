@@ -5,8 +5,9 @@
 
 #include "text/DInlineString.h"
 #include "writers/ITextWriter.h"
+#include "writers/IUtf8RunWriter.h"
 
-class CRtfTextWriter : public ITextWriter {
+class CRtfTextWriter : public ITextWriter, public IUtf8RunWriter {
 public:
     CRtfTextWriter();
     ~CRtfTextWriter() override;
@@ -38,6 +39,12 @@ public:
     void writeRtfRaw(const char* text) override;
     // The pair as two \u words, as readers expect.
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
+    // writeChar's bytes for each unit, the \u words encoded in place.
+    void writeRun(const WCHAR* units, std::int64_t count) override;
+    IUtf8RunWriter* utf8RunWriter() override { return this; }
+    // The same for the characters of UTF-8; one above U+FFFF as in
+    // writeSurrogatePair.
+    void writeUtf8Run(const char* bytes, std::int64_t count) override;
 
 protected:
     // A space unless the last character was one: words stay apart at
@@ -47,6 +54,8 @@ protected:
     std::int32_t m_inTable = 0;
 
 private:
+    class RunEncoding;
+
     void writeFootnote(std::int32_t number, const char* text);
     void putUnicodeEscape(unsigned value);
     // A character of the BMP as its \u word.

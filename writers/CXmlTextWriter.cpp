@@ -7,6 +7,7 @@
 
 #include "text/DWideString.h"
 #include "text/Surrogates.h"
+#include "writers/RunEncoding.h"
 
 namespace {
 
@@ -146,14 +147,43 @@ void appendElementName(DWideString& out, const WCHAR* name)
     if (n == 0) out.appendWide(&nameFiller, 1);
 }
 
-// Characters XML does not allow are written as "?".
+// Characters XML does not allow are written as "?"; c is above ASCII.
 unsigned xmlReferenceValue(unsigned c)
 {
-    if (c >= 0x80 && c <= 0x9F && c != 0x85) return 63;
-    if (c >= 0xD800 && c <= 0xDFFF) return 63;
-    if (c == 0xFFFE || c == 0xFFFF) return 63;
+    if (c <= 0x9F && c != 0x85) return 63;
+    if (c >= 0xD800 && (c <= 0xDFFF || c >= 0xFFFE)) return 63;
     return c;
 }
+
+// writeChar's bytes for the characters of a run, in place.
+class XmlRunEncoding : public DWriteAlone<ITextWriter, &ITextWriter::writeChar>, public DMarkupFreeText {
+public:
+    using DWriteAlone::DWriteAlone;
+
+    template <typename Element>
+    bool encodeAscii(const Element*& at, char*& out) const
+    {
+        const std::uint32_t c = elementValue(*at++);
+        char* const entity = putMarkupEntity(out, c);
+        if (entity != nullptr) {
+            out = entity;
+        } else {
+            *out++ = c < 0x20 && c != '\r' && c != '\n' ? ' ' : static_cast<char>(c);
+        }
+        return true;
+    }
+
+    // A character above ASCII as writeChar writes it, and one above U+FFFF as
+    // writeSurrogatePair does.
+    [[gnu::always_inline]] static char* putNonAscii(char* out, std::uint32_t c)
+    {
+        if (c == 0xA0) {
+            *out = ' ';
+            return out + 1;
+        }
+        return putNumericReference(out, c > 0xFFFF ? c : xmlReferenceValue(c));
+    }
+};
 
 void appendAttribute(DString& tag, const char* attribute, const char* value)
 {
@@ -268,6 +298,16 @@ void CXmlTextWriter::writeChar(WCHAR c)
         return;
     }
     putCharReference(xmlReferenceValue(c));
+}
+
+void CXmlTextWriter::writeRun(const WCHAR* units, std::int64_t count)
+{
+    writeEncodedRun(*sink(), units, units + count, XmlRunEncoding(*this));
+}
+
+void CXmlTextWriter::writeUtf8Run(const char* bytes, std::int64_t count)
+{
+    writeEncodedRun(*sink(), bytes, bytes + count, XmlRunEncoding(*this));
 }
 
 void CXmlTextWriter::writeSurrogatePair(WCHAR high, WCHAR low)

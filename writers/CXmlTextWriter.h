@@ -5,8 +5,9 @@
 
 #include "text/DInlineString.h"
 #include "writers/ITextWriter.h"
+#include "writers/IUtf8RunWriter.h"
 
-class CXmlTextWriter : public ITextWriter {
+class CXmlTextWriter : public ITextWriter, public IUtf8RunWriter {
 public:
     CXmlTextWriter();
     ~CXmlTextWriter() override;
@@ -20,6 +21,12 @@ public:
     void beginField(const WCHAR* name, bool withComment) override;
     void endField() override;
     void writeSurrogatePair(WCHAR high, WCHAR low) override;
+    // writeChar's bytes for each unit, the references encoded in place.
+    void writeRun(const WCHAR* units, std::int64_t count) override;
+    IUtf8RunWriter* utf8RunWriter() override { return this; }
+    // The same for the characters of UTF-8; one above U+FFFF as in
+    // writeSurrogatePair.
+    void writeUtf8Run(const char* bytes, std::int64_t count) override;
 
     std::int64_t sectionDepth() const { return m_openSections.length(); }
 

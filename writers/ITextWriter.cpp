@@ -62,42 +62,12 @@ bool ITextWriter::putMarkupEscape(unsigned c)
 
 void ITextWriter::putCharReference(unsigned value)
 {
-    // "&#", at most ten digits, ";": built backwards, two digits at a time,
-    // at the start of a block of 16 bytes, which goes whole into the stage
-    // when it has room (its bytes past the reference are no output).
-    static const char digitPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    constexpr int size = 16;
-    char text[2 * size];
-    int at = size;
-    text[--at] = ';';
-    for (; value >= 100; value /= 100) {
-        const unsigned pair = 2 * (value % 100);
-        text[--at] = digitPairs[pair + 1];
-        text[--at] = digitPairs[pair];
-    }
-    if (value >= 10) {
-        text[--at] = digitPairs[2 * value + 1];
-        text[--at] = digitPairs[2 * value];
-    } else {
-        text[--at] = static_cast<char>('0' + value);
-    }
-    text[--at] = '#';
-    text[--at] = '&';
-    if (m_sink->room() >= size) {
-        std::memcpy(m_sink->cursor(), text + at, size);
-        m_sink->advance(size - at);
-    } else {
-        put(text + at, size - at);
-    }
+    putInPlace([value](char* out) { return putNumericReference(out, value); });
 }
 
 void ITextWriter::putHtmlCharReference(std::uint32_t c)
 {
-    const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-    putCharReference(isSurrogate(c) || nonCharacter ? replacementCharacter : c);
+    putCharReference(htmlReferenceValue(c));
 }
 
 void ITextWriter::beginSection(const char*, const char*)

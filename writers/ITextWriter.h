@@ -10,6 +10,7 @@
 #include "writers/CellFormat.h"
 #include "writers/CharFormat.h"
 #include "writers/ParagraphFormat.h"
+#include "writers/ReferenceText.h"
 #include "writers/TableFormat.h"
 
 class IUtf8RunWriter;
@@ -102,7 +103,7 @@ protected:
             putByte(static_cast<char>(c));
         }
     }
-    // "&#", the value in decimal, ";".
+    // "&#", the value (below 10^8) in decimal, ";".
     void putCharReference(unsigned value);
     // An ASCII character in HTML text: as putMarkupAscii, and DEL too
     // becomes a space.
@@ -110,6 +111,20 @@ protected:
     // The reference to a character in HTML text: a lone surrogate or a
     // noncharacter, which HTML parsers reject, becomes U+FFFD.
     void putHtmlCharReference(std::uint32_t c);
+    // The bytes that encode writes at the address it gets (at most
+    // referenceRoom) and returns the end of: straight into
+    // the stage where it has the room, else as one write.
+    template <typename Encode>
+    void putInPlace(Encode encode)
+    {
+        if (m_sink->room() >= referenceRoom) {
+            char* const at = m_sink->cursor();
+            m_sink->advance(encode(at) - at);
+        } else {
+            char text[referenceRoom];
+            put(text, encode(text) - text);
+        }
+    }
     // Room in the sink's staging buffer to encode into: wanted bytes, or as
     // many as the sink can give there (0: write byte by byte).
     std::int64_t stagingRoom(std::int64_t wanted)

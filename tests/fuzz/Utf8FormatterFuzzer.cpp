@@ -22,8 +22,11 @@
 #include "support/TextBytes.h"
 #include "writers/CFpmlTextWriter.h"
 #include "writers/CHtmlTextWriter.h"
+#include "writers/CInternalRtfTextWriter.h"
+#include "writers/CRtfTextWriter.h"
 #include "writers/CUtf8FTextWriter.h"
 #include "writers/CUtf8TextWriter.h"
+#include "writers/CXmlTextWriter.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ public:
         case 107: m_writer.reset(new Declining<CUtf8TextWriter>); break;
         case 255: m_writer.reset(new Declining<CUtf8FTextWriter>); break;
         case 106: m_writer.reset(new Declining<CFpmlTextWriter>); break;
+        case 108: m_writer.reset(new Declining<CXmlTextWriter>); break;
+        case 212: m_writer.reset(new Declining<CRtfTextWriter>); break;
+        case -212: m_writer.reset(new Declining<CInternalRtfTextWriter>); break;
         default: {
             auto* html = new Declining<CHtmlTextWriter>;
             html->setPlainWhitespace(code == 234);
@@ -56,7 +62,7 @@ private:
     std::unique_ptr<ITextWriter> m_writer;
 };
 
-const std::int32_t outputs[] = {107, 255, 0, 234, 106};
+const std::int32_t outputs[] = {107, 255, 0, 234, 106, 108, 212, -212};
 
 std::string converted(CConversionFormatter& formatter, const std::string& text, std::size_t piece,
                       std::uint8_t choices)

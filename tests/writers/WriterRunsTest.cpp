@@ -11,45 +11,14 @@
 
 #include "io/CWriterToString_Deprecated.h"
 #include "io/CWriterToTemp.h"
+#include "support/EveryWriter.h"
 #include "support/ReaderBytes.h"
 #include "support/ScratchFolder.h"
 #include "support/SpillThresholdSetting.h"
 #include "support/TemporaryFolderSetting.h"
 #include "support/TextBytes.h"
-#include "writers/CAnsiTextWriter.h"
-#include "writers/CFpmlTextWriter.h"
-#include "writers/CHtmlTextWriter.h"
-#include "writers/CInternalRtfTextWriter.h"
-#include "writers/CRtfTextWriter.h"
-#include "writers/CUnformattedHtmlWriter.h"
-#include "writers/CUtf8FTextWriter.h"
-#include "writers/CUtf8TextWriter.h"
-#include "writers/CXmlTextWriter.h"
 
 namespace {
-
-struct WriterKind {
-    const char* name;
-    std::function<std::unique_ptr<ITextWriter>()> make;
-};
-
-template <class Writer>
-std::unique_ptr<ITextWriter> make()
-{
-    return std::make_unique<Writer>();
-}
-
-std::unique_ptr<ITextWriter> htmlWithPlainWhitespace()
-{
-    auto writer = std::make_unique<CHtmlTextWriter>();
-    writer->setPlainWhitespace(true);
-    return writer;
-}
-
-void PrintTo(const WriterKind& kind, std::ostream* os)
-{
-    *os << kind.name;
-}
 
 // Units as the formatter passes them in runs (no LF, no C1, no surrogate):
 // long ASCII runs, markup and RTF characters, controls, the no-break space,
@@ -132,16 +101,9 @@ TEST_P(WriterRuns, GiveTheBytesOfTheirUnitsOneByOne)
     EXPECT_TRUE(throughOutputSink(kind, false, 30000) == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWriter, WriterRuns,
-    ::testing::Values(WriterKind{"Utf8", make<CUtf8TextWriter>},
-                      WriterKind{"Utf8Fields", make<CUtf8FTextWriter>},
-                      WriterKind{"Html", make<CHtmlTextWriter>},
-                      WriterKind{"HtmlPlainWhitespace", htmlWithPlainWhitespace},
-                      WriterKind{"Fpml", make<CFpmlTextWriter>}, WriterKind{"Rtf", make<CRtfTextWriter>},
-                      WriterKind{"InternalRtf", make<CInternalRtfTextWriter>},
-                      WriterKind{"Xml", make<CXmlTextWriter>}, WriterKind{"Ansi", make<CAnsiTextWriter>},
-                      WriterKind{"UnformattedHtml", make<CUnformattedHtmlWriter>}),
-    [](const ::testing::TestParamInfo<WriterKind>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryWriter, WriterRuns, ::testing::ValuesIn(everyWriter()),
+                         [](const ::testing::TestParamInfo<WriterKind>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
