@@ -40,18 +40,21 @@ bool ViewerSession::open(const InputStreamRecord& input, std::int32_t outputForm
 
 bool ViewerSession::readAll(const BlockSink& sink)
 {
-    // One buffer for each thread's documents: the plug-in writes what it hands over.
-    thread_local std::unique_ptr<char[]> buffer(new char[blockCapacity]);
+    // The plug-in writes what it hands over into the session's buffer. Not
+    // one a thread: in the Windows build a thread_local buffer's destructor
+    // faulted at the end of a batch worker's thread.
+    if (m_buffer == nullptr) m_buffer.reset(new char[blockCapacity]);
+    char* const buffer = m_buffer.get();
     while (true) {
         BlockRecord block;
         std::memset(&block, 0, sizeof block);
         block.capacity = blockCapacity;
-        block.buffer = buffer.get();
+        block.buffer = buffer;
         m_viewer.readFn(m_handle, &block);
         if (block.count <= 0) return true;
         // A count beyond the buffer cannot be believed; the buffer is all there is.
         const std::int32_t count = block.count < blockCapacity ? block.count : blockCapacity;
-        if (!sink(buffer.get(), count, block.progress)) return false;
+        if (!sink(buffer, count, block.progress)) return false;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/HostRecords.h"
 #include "host/DocumentLog.h"
@@ -44,4 +45,5 @@ private:
     DocumentLogScope m_logScope;
     void* m_handle = nullptr;
     DocumentVerdict m_verdict;
+    std::unique_ptr<char[]> m_buffer;
 };
