@@ -148,38 +148,19 @@ bool CApartmentFilter::endThread(const CallDeadline& deadline)
     return false;
 }
 
-HRESULT CApartmentFilter::QueryInterface(REFIID iid, void** object)
+void CApartmentFilter::lastReferenceReleased()
 {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFilter) {
-        *object = static_cast<IFilter*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CApartmentFilter::AddRef()
-{
-    return ++m_references;
-}
-
-ULONG CApartmentFilter::Release()
-{
-    const ULONG left = --m_references;
     // Broken, this object stays with its caller for good.
-    if (left != 0 || m_broken) return left;
+    if (m_broken) return;
     const CallDeadline deadline = releaseDeadline();
     if (m_filter != nullptr) {
         auto releaseBody = [](void* context) {
             static_cast<CApartmentFilter*>(context)->m_filter->Release();
         };
-        if (!run(releaseBody, deadline)) return 0;
+        if (!run(releaseBody, deadline)) return;
         m_filter = nullptr;
     }
     if (endThread(deadline)) delete this;
-    return 0;
 }
 
 HRESULT CApartmentFilter::Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes,

@@ -13,12 +13,12 @@
 // instead of releasing it.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "platform/ApartmentThread.h"
+#include "platform/CFilterObject.h"
 #include "platform/FilterClass.h"
 #include "platform/Platform.h"
 
@@ -36,7 +36,7 @@ struct FilterCallReport {
     GuardedFault fault{};
 };
 
-class CApartmentFilter final : public IFilter {
+class CApartmentFilter final : public CFilterObject {
 public:
     // Makes the filter of filterClass for path: a bare call into the filter.
     typedef HRESULT (*MakeFilter)(const FilterClass& filterClass, LPCWSTR path, IFilter** filter);
@@ -50,11 +50,6 @@ public:
     static CApartmentFilter* load(MakeFilter make, const FilterClass& filterClass, LPCWSTR path,
                                   FilterCallReport& report, HRESULT& result);
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    // The last reference releases the filter on its thread and ends the thread.
-    ULONG STDMETHODCALLTYPE Release() override;
-
     HRESULT STDMETHODCALLTYPE Init(ULONG grfFlags, ULONG cAttributes, const FULLPROPSPEC* aAttributes,
                                    ULONG* pFlags) override;
     HRESULT STDMETHODCALLTYPE GetChunk(STAT_CHUNK* pStat) override;
@@ -65,7 +60,10 @@ public:
 
 private:
     CApartmentFilter(FilterCallReport& report, bool takesTurns);
-    ~CApartmentFilter();
+    ~CApartmentFilter() override;
+
+    // Releases the filter on its thread and ends the thread.
+    void lastReferenceReleased() override;
 
     // Runs body(this) on the thread and reports its end; false when it
     // faulted or passed the deadline, after which nothing is called again.
@@ -98,7 +96,6 @@ private:
         bool wantsValue = false;
     };
 
-    std::atomic<ULONG> m_references{1};
     DApartmentThread m_thread;
     IFilter* m_filter = nullptr;
     FilterCallReport& m_report;

@@ -1,5 +1,6 @@
 // The IUnknown part of the project's own filters: one interface besides
-// IUnknown, reference counted, deleted with its last reference.
+// IUnknown, reference counted, deleted with its last reference unless the
+// filter says otherwise (lastReferenceReleased).
 #pragma once
 
 #include <atomic>
@@ -25,13 +26,15 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         const ULONG left = --m_references;
-        if (left == 0) delete this;
+        if (left == 0) lastReferenceReleased();
         return left;
     }
 
 protected:
     CFilterObject() = default;
     virtual ~CFilterObject() = default;
+
+    virtual void lastReferenceReleased() { delete this; }
 
 private:
     // The creator holds the first reference.
