@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -250,13 +249,23 @@ void setNumber(Field& field, std::uint32_t value)
     std::memcpy(&field, &value, sizeof value);
 }
 
+// The white space that separates words: that of the "C" locale.
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 std::vector<std::string> words(const std::string& text)
 {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word) out.push_back(word);
-    return out;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < text.size() && isSpace(text[at])) ++at;
+        if (at == text.size()) return out;
+        const std::size_t start = at;
+        while (at < text.size() && !isSpace(text[at])) ++at;
+        out.emplace_back(text, start, at - start);
+    }
 }
 
 // "xN" at the end of a failing line: the number of consecutive failures.
@@ -280,16 +289,21 @@ public:
     // S_OK, FILTER_E_UNKNOWNFORMAT, or the load result the script asks for.
     HRESULT parse(const std::string& script)
     {
-        std::istringstream in(script);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const std::size_t start = line.find_first_not_of(" \t");
-            if (start == std::string::npos || line[start] == '#') continue;
-            line = line.substr(start);
-            const std::size_t space = line.find(' ');
-            const std::string keyword = line.substr(0, space);
-            const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        std::string keyword, rest;
+        for (std::size_t next = 0; next < script.size();) {
+            const std::size_t newline = script.find('\n', next);
+            std::size_t end = newline == std::string::npos ? script.size() : newline;
+            const std::size_t begin = next;
+            next = newline == std::string::npos ? script.size() : newline + 1;
+            if (end > begin && script[end - 1] == '\r') --end;
+            std::size_t start = begin;
+            while (start < end && (script[start] == ' ' || script[start] == '\t')) ++start;
+            if (start == end || script[start] == '#') continue;
+            std::size_t space = start;
+            while (space < end && script[space] != ' ') ++space;
+            keyword.assign(script, start, space - start);
+            if (space < end) rest.assign(script, space + 1, end - space - 1);
+            else rest.clear();
             if (keyword == "load-throw") throw std::runtime_error("the chunk script throws from the load");
             if (keyword == "load-result") {
                 HRESULT result;
@@ -312,6 +326,11 @@ public:
 private:
     bool parseLine(const std::string& keyword, const std::string& rest)
     {
+        // Text keeps its spaces: it is never split into words.
+        if (keyword == "text" || keyword.compare(0, 5, "text/") == 0) {
+            CChunkScriptFilter::Chunk* const chunk = lastChunk();
+            return chunk != nullptr && parseText(*chunk, keyword, rest);
+        }
         const std::vector<std::string> w = words(rest);
         if (keyword == "init-flags") {
             if (w.size() != 1) return false;
@@ -341,7 +360,6 @@ private:
         }
         CChunkScriptFilter::Chunk* chunk = lastChunk();
         if (chunk == nullptr) return false;
-        if (keyword == "text" || keyword.compare(0, 5, "text/") == 0) return parseText(*chunk, keyword, rest);
         if (keyword == "text-error") {
             CChunkScriptFilter::Piece piece;
             piece.failing = true;
@@ -623,7 +641,10 @@ HRESULT CChunkScriptFilter::create(LPCWSTR path, IFilter** filter)
     {
         std::ifstream in(utf8Path(path), std::ios::binary);
         if (in) {
-            const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string script;
+            char block[8192];
+            while (in.read(block, sizeof block) || in.gcount() > 0)
+                script.append(block, static_cast<std::size_t>(in.gcount()));
             result = parseScript(script, made);
         }
     }

@@ -188,4 +188,14 @@ TEST(ChunkScriptAnswers, EndlessChunksStartOverAfterTheLast)
                        "80041707", "chunk 2", "'again'"}));
 }
 
+TEST(ChunkScriptAnswers, LinesAndWordsInEveryLayout)
+{
+    // CR LF and bare LF ends, a last line without one, indents, comments,
+    // words apart by any white space; a text line keeps its spaces.
+    EXPECT_EQ(answers("# a comment\r\n\t chunk \t text\v eop\f id=7\r\n\n  text  two  spaces \r\n"
+                      "   # indented comment\ntext last",
+                      2),
+              (Answers{"chunk 7", "' two  spaces '", "'last'", "80041700"}));
+}
+
 }  // namespace
