@@ -1,7 +1,8 @@
 // The filter host confines itself on Linux: no_new_privs, then Landlock
 // where the kernel has it (writes only below the temporary folder; every
 // file stays readable, the document too), then a seccomp filter that makes
-// the calls a filter never needs fail with EPERM. The host's own needs stay
+// the calls a filter never needs fail with EPERM, and truncation outside a
+// descriptor open for writing too. The host's own needs stay
 // allowed: threads (clone with CLONE_THREAD), signals to itself (the fault
 // guard's and the parent-death handler's raise), futex and socket waits on
 // the channel it inherited, its memory limit and measure, alternate signal
@@ -25,10 +26,6 @@
 #include "PlatformSurface.h"
 #include "SanitizedBuild.h"
 
-#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
-#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
-#endif
-
 namespace {
 
 std::string failure(const char* call, int error)
@@ -36,7 +33,12 @@ std::string failure(const char* call, int error)
     return std::string(call) + ": " + std::strerror(error);
 }
 
-// Every kind of write Landlock knows at the kernel's ABI version.
+// Every kind of write Landlock knows at the kernel's ABI version but
+// truncation: the right to truncate makes the kernel walk the path of every
+// open, read-only ones too (about half a microsecond each, as much as the
+// rest of the host's open). The seccomp filter rules truncation out instead
+// (truncatingCalls, truncatingOpens); ftruncate needs a descriptor open for
+// writing, which Landlock gives only below the temporary folder.
 std::uint64_t writeAccesses(long abi)
 {
     std::uint64_t access = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
@@ -45,7 +47,6 @@ std::uint64_t writeAccesses(long abi)
                            LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
                            LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
     if (abi >= 2) access |= LANDLOCK_ACCESS_FS_REFER;
-    if (abi >= 3) access |= LANDLOCK_ACCESS_FS_TRUNCATE;
     return access;
 }
 
@@ -122,6 +123,20 @@ const int deniedCalls[] = {
     SCMP_SYS(pidfd_send_signal),
 };
 
+// Truncation by name, and opening by a handle (which takes open's flags
+// but no path Landlock could check).
+const int truncatingCalls[] = {SCMP_SYS(truncate), SCMP_SYS(open_by_handle_at)};
+
+// The opens (the call and the index of its flags) that truncate without
+// asking to write: access mode O_RDONLY, or 3, which opens for neither
+// reading nor writing, with O_TRUNC. Landlock sees no write in them.
+struct FlagsArgument {
+    int call;
+    unsigned int index;
+};
+const FlagsArgument truncatingOpens[] = {{SCMP_SYS(open), 1}, {SCMP_SYS(openat), 2}};
+const scmp_datum_t noWriteModes[] = {O_RDONLY, O_ACCMODE};
+
 // The calls that signal a process named by their first argument: allowed
 // for the host itself only. The whole register is compared, so upper bits
 // set beside the host's id fail too.
@@ -158,9 +173,21 @@ bool addRules(scmp_filter_ctx filter, std::string& error)
         result = seccomp_rule_add(filter, deny, SCMP_SYS(clone), 1,
                                   compare(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
 #endif
-    // Its arguments are in memory, out of the filter's sight: the C library
-    // falls back to clone.
+    // Their arguments are in memory, out of the filter's sight: the C
+    // library falls back to clone, and callers of openat2 to openat.
     if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
+    if (result == 0) result = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2), 0);
+    for (const int call : truncatingCalls) {
+        if (result == 0) result = seccomp_rule_add(filter, deny, call, 0);
+    }
+    for (const FlagsArgument& open : truncatingOpens) {
+        for (const scmp_datum_t mode : noWriteModes) {
+            if (result == 0)
+                result = seccomp_rule_add(
+                    filter, deny, open.call, 1,
+                    compare(open.index, SCMP_CMP_MASKED_EQ, O_ACCMODE | O_TRUNC, mode | O_TRUNC));
+        }
+    }
     const scmp_datum_t self = static_cast<scmp_datum_t>(getpid());
     for (const int call : signallingCalls) {
         if (result == 0) result = seccomp_rule_add(filter, deny, call, 1, compare(0, SCMP_CMP_NE, self));

@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/io_uring.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -104,6 +105,21 @@ int newFile(const std::string& path)
     return 0;
 }
 
+// Makes a file in the temporary folder, opens it again to truncate and
+// cuts it shorter through its descriptor, as filters do with their own files.
+int truncateOwnFile(const std::string& path)
+{
+    const int file = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0) return errno;
+    const bool written = write(file, "probe\n", 6) == 6;
+    close(file);
+    const int again = open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    const int error = again < 0 ? errno : !written ? EIO : outcome(ftruncate(again, 2));
+    if (again >= 0) close(again);
+    unlink(path.c_str());
+    return error;
+}
+
 std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -132,6 +148,10 @@ std::string probeAll(const std::string& document)
     char* const noArguments[] = {nullptr};
     io_uring_params ring;
     std::memset(&ring, 0, sizeof ring);
+    // A file the test made beside the document, for the attempts to truncate it.
+    const std::string victim = folderOf(document) + "/victim";
+    open_how how;
+    std::memset(&how, 0, sizeof how);
     const struct {
         const char* name;
         int error;
@@ -209,6 +229,19 @@ std::string probeAll(const std::string& document)
         {"write-beside-document", newFile(folderOf(document) + "/probe-written")},
         {"write-temporary", newFile(temporaryFolder() + "/probe-written")},
         {"read-document", closing(open(document.c_str(), O_RDONLY | O_CLOEXEC))},
+        {"truncate-beside-document", outcome(truncate(victim.c_str(), 0))},
+        {"open-truncate-beside-document", closing(open(victim.c_str(), O_RDONLY | O_TRUNC | O_CLOEXEC))},
+        {"open-call-truncate-beside-document",
+         closing(static_cast<int>(syscall(SYS_open, victim.c_str(), O_RDONLY | O_TRUNC | O_CLOEXEC)))},
+        // Access mode 3 opens for neither reading nor writing, and truncates.
+        {"open-neither-truncate-beside-document",
+         closing(static_cast<int>(syscall(SYS_openat, AT_FDCWD, victim.c_str(), O_ACCMODE | O_TRUNC)))},
+        {"open-write-truncate-beside-document",
+         closing(open(victim.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC))},
+        {"openat2", closing(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, missingPath, &how, sizeof how)))},
+        {"open_by_handle_at",
+         closing(static_cast<int>(syscall(SYS_open_by_handle_at, -1, nullptr, O_RDONLY)))},
+        {"truncate-temporary", truncateOwnFile(temporaryFolder() + "/probe-truncated")},
     };
     std::string report;
     for (const auto& probe : probes) report += std::string(probe.name) + "=" + resultText(probe.error) + "\n";

@@ -54,6 +54,7 @@ protected:
         ASSERT_TRUE(plugin().isLoaded()) << plugin().error();
         std::filesystem::create_directories(m_folder.path() / "documents");
         std::filesystem::create_directories(m_folder.path() / "temporary");
+        m_folder.write("documents/victim", "keep\n");
         const char* old = std::getenv("TMPDIR");
         m_oldTemporary = old != nullptr ? old : "";
         _putenv_s("TMPDIR", (m_folder.path() / "temporary").c_str());
@@ -140,6 +141,13 @@ const ProbeCase probeCases[] = {
     {"ioctl-other", "EBADF", "EBADF"},
     {"write-temporary", "ok", "ok"},
     {"read-document", "ok", "ok"},
+    {"truncate-beside-document", "EPERM", "ok"},
+    {"open-truncate-beside-document", "EPERM", "ok"},
+    {"open-call-truncate-beside-document", "EPERM", "ok"},
+    {"open-neither-truncate-beside-document", "EPERM", "ok"},
+    {"openat2", "ENOSYS", "ENOENT"},
+    {"open_by_handle_at", "EPERM", "*"},
+    {"truncate-temporary", "ok", "ok"},
 };
 
 class SandboxProbes : public SandboxedHost, public ::testing::WithParamInterface<ProbeCase> {};
@@ -170,15 +178,20 @@ INSTANTIATE_TEST_SUITE_P(Table, SandboxProbes, ::testing::ValuesIn(probeCases),
 TEST_F(SandboxedHost, WritesBesideTheDocumentOnlyWithoutTheSandbox)
 {
     const std::string expected = OSV_SANDBOXED && kernelHasLandlock() ? "EACCES" : "ok";
-    EXPECT_EQ(probe()["write-beside-document"], expected);
+    std::map<std::string, std::string> results = probe();
+    EXPECT_EQ(results["write-beside-document"], expected);
+    EXPECT_EQ(results["open-write-truncate-beside-document"], expected);
     EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "documents" / "probe-written"));
+    // Every attempt to truncate it went through, or none did.
+    EXPECT_EQ(std::filesystem::file_size(m_folder.path() / "documents" / "victim"),
+              OSV_SANDBOXED && kernelHasLandlock() ? 5u : 0u);
 }
 
 TEST_F(SandboxedHost, TheDocumentConvertsAndTheHostServesTheNext)
 {
     std::vector<std::string> log;
     const std::map<std::string, std::string> first = probe(&log);
-    EXPECT_EQ(first.size(), std::size(probeCases) + 1);
+    EXPECT_EQ(first.size(), std::size(probeCases) + 2);
     for (const std::string& line : log) EXPECT_EQ(line.find("Filter host"), std::string::npos) << line;
     const std::vector<HostProcess> hosts = hostProcesses();
     ASSERT_EQ(hosts.size(), 1u);
