@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "text/TextKernels.h"
+#include "text/Utf8Sequences.h"
 
 namespace text_kernels {
 namespace {
@@ -105,14 +106,11 @@ template <typename V>
         const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         if (c + length > at + size) return;
         std::uint32_t code = lead;
-        if (length == 2) code = ((lead & 0x1F) << 6) | (c[1] & 0x3Fu);
-        if (length == 3) code = ((lead & 0x0F) << 12) | ((c[1] & 0x3Fu) << 6) | (c[2] & 0x3Fu);
+        if (length == 2) code = utf8Of2(c);
+        if (length == 3) code = utf8Of3(c);
         if (length == 4) {
-            const std::uint32_t above =
-                (((lead & 0x07) << 18) | ((c[1] & 0x3Fu) << 12) | ((c[2] & 0x3Fu) << 6) | (c[3] & 0x3Fu)) -
-                0x10000;
-            const std::uint16_t pair[2] = {static_cast<std::uint16_t>(0xD800 + (above >> 10)),
-                                           static_cast<std::uint16_t>(0xDC00 + (above & 0x3FF))};
+            code = utf8Of4(c);
+            const std::uint16_t pair[2] = {highSurrogateOf(code), lowSurrogateOf(code)};
             std::memcpy(out, pair, sizeof pair);
             out += 2;
         } else {

@@ -64,17 +64,15 @@ std::size_t utf8ToUtf16(const char* bytes, std::size_t count, std::uint16_t* out
             storeUnit(out, units++, lead);
             n += 1;
         } else if (lead < 0xE0) {
-            storeUnit(out, units++, ((lead & 0x1F) << 6) | (b[n + 1] & 0x3Fu));
+            storeUnit(out, units++, utf8Of2(b + n));
             n += 2;
         } else if (lead < 0xF0) {
-            storeUnit(out, units++, ((lead & 0x0F) << 12) | ((b[n + 1] & 0x3Fu) << 6) | (b[n + 2] & 0x3Fu));
+            storeUnit(out, units++, utf8Of3(b + n));
             n += 3;
         } else {
-            const std::uint32_t above = (((lead & 0x07) << 18) | ((b[n + 1] & 0x3Fu) << 12) |
-                                         ((b[n + 2] & 0x3Fu) << 6) | (b[n + 3] & 0x3Fu)) -
-                                        0x10000;
-            storeUnit(out, units++, 0xD800 + (above >> 10));
-            storeUnit(out, units++, 0xDC00 + (above & 0x3FF));
+            const std::uint32_t code = utf8Of4(b + n);
+            storeUnit(out, units++, highSurrogateOf(code));
+            storeUnit(out, units++, lowSurrogateOf(code));
             n += 4;
         }
     }

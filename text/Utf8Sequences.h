@@ -2,10 +2,13 @@
 // bytes C2 to F4, continuation bytes 80 to BF, and the narrower second byte
 // after E0 (no overlong form), ED (no surrogate), F0 (no overlong form) and
 // F4 (nothing above U+10FFFF). It includes nothing of ours, so that every
-// folder may use it.
+// folder may use it. The helpers that the vector kernels use are always
+// inlined: a copy built for one processor's instructions must never serve
+// code built for another's.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline bool isUtf8Continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
 {
@@ -33,4 +36,29 @@ inline int wellFormedSequenceLength(const unsigned char* bytes, std::size_t left
                    : 0;
     }
     return 0;
+}
+
+// The character of a well-formed sequence of two, three or four bytes.
+[[gnu::always_inline]] inline std::uint32_t utf8Of2(const unsigned char* bytes)
+{
+    return ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+}
+[[gnu::always_inline]] inline std::uint32_t utf8Of3(const unsigned char* bytes)
+{
+    return ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+}
+[[gnu::always_inline]] inline std::uint32_t utf8Of4(const unsigned char* bytes)
+{
+    return ((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
+           (bytes[3] & 0x3Fu);
+}
+
+// The UTF-16 units of a character above U+FFFF.
+[[gnu::always_inline]] inline std::uint16_t highSurrogateOf(std::uint32_t code)
+{
+    return static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10));
+}
+[[gnu::always_inline]] inline std::uint16_t lowSurrogateOf(std::uint32_t code)
+{
+    return static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF));
 }

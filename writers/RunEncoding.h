@@ -31,6 +31,7 @@
 #include "io/CWriter.h"
 #include "platform/Platform.h"
 #include "text/UnitBlocks.h"
+#include "text/Utf8Sequences.h"
 #include "writers/ReferenceText.h"
 
 // A set of ASCII characters, a bit each, tested without a chain of
@@ -96,22 +97,6 @@ public:
     }
     bool standsAlone(std::uint32_t element) const { return selfStanding.has(element); }
 };
-
-// The character of a well-formed UTF-8 sequence of two, three or four
-// bytes.
-inline std::uint32_t utf8Of2(const unsigned char* bytes)
-{
-    return ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
-}
-inline std::uint32_t utf8Of3(const unsigned char* bytes)
-{
-    return ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
-}
-inline std::uint32_t utf8Of4(const unsigned char* bytes)
-{
-    return ((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
-           (bytes[3] & 0x3Fu);
-}
 
 // The leading elements of a block that stand for themselves to out, as
 // bytes; the other bytes of the 16 stored are no output.

@@ -10,7 +10,9 @@
 #include <new>
 
 #include "FilesCommon.h"
+#include "text/Surrogates.h"
 #include "text/TextKernels.h"
+#include "text/Utf8Sequences.h"
 
 namespace {
 
@@ -21,17 +23,6 @@ constexpr PROPID contentsPropertyId = 19;
 
 constexpr WCHAR lineFeed = 0x0A;
 constexpr WCHAR carriageReturn = 0x0D;
-constexpr WCHAR replacementCharacter = 0xFFFD;
-
-bool isHighSurrogate(WCHAR unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
-{
-    return byte >= low && byte <= high;
-}
 
 }  // namespace
 
@@ -134,45 +125,24 @@ int CPlainTextFilter::decodeCharacter(WCHAR* units)
     const unsigned char* b = m_bytes + m_begin;
     const std::size_t have = m_end - m_begin;
     const unsigned char lead = b[0];
-    std::uint32_t code = 0;
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        code = lead;
-        length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        if (have >= 2 && isContinuation(b[1])) {
-            code = ((lead & 0x1Fu) << 6) | (b[1] & 0x3Fu);
-            length = 2;
-        }
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        if (have >= 3 && isContinuation(b[1], low, high) && isContinuation(b[2])) {
-            code = ((lead & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
-            length = 3;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (have >= 4 && isContinuation(b[1], low, high) && isContinuation(b[2]) && isContinuation(b[3])) {
-            code = ((lead & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
-            length = 4;
-        }
-    }
+    const int length = lead < 0x80 ? 1 : wellFormedSequenceLength(b, have);
     if (length == 0) {
         // Not UTF-8: the byte is a Windows-1252 character.
         MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(b), 1, units, 1);
         m_begin += 1;
         return 1;
     }
-    m_begin += length;
+    m_begin += static_cast<std::size_t>(length);
+    const std::uint32_t code = length == 1   ? lead
+                               : length == 2 ? utf8Of2(b)
+                               : length == 3 ? utf8Of3(b)
+                                             : utf8Of4(b);
     if (code < 0x10000) {
         units[0] = static_cast<WCHAR>(code);
         return 1;
     }
-    code -= 0x10000;
-    units[0] = static_cast<WCHAR>(0xD800 + (code >> 10));
-    units[1] = static_cast<WCHAR>(0xDC00 + (code & 0x3FF));
+    units[0] = highSurrogateOf(code);
+    units[1] = lowSurrogateOf(code);
     return 2;
 }
 
@@ -289,25 +259,23 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
             if (lead == carriageReturn) break;
             code = lead;
             length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF && isContinuation(b[at + 1])) {
-            code = ((lead & 0x1Fu) << 6) | (b[at + 1] & 0x3Fu);
+        } else if (lead >= 0xC2 && lead <= 0xDF && isUtf8Continuation(b[at + 1])) {
+            code = utf8Of2(b + at);
             length = 2;
         } else if (lead >= 0xE0 && lead <= 0xEF &&
-                   isContinuation(b[at + 1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
-                   isContinuation(b[at + 2])) {
-            code = ((lead & 0x0Fu) << 12) | ((b[at + 1] & 0x3Fu) << 6) | (b[at + 2] & 0x3Fu);
+                   isUtf8Continuation(b[at + 1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+                   isUtf8Continuation(b[at + 2])) {
+            code = utf8Of3(b + at);
             length = 3;
         } else if (lead >= 0xF0 && lead <= 0xF4 && room - count >= 2 &&
-                   isContinuation(b[at + 1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
-                   isContinuation(b[at + 2]) && isContinuation(b[at + 3])) {
+                   isUtf8Continuation(b[at + 1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+                   isUtf8Continuation(b[at + 2]) && isUtf8Continuation(b[at + 3])) {
             // Both units of the pair, as the unit by unit path takes them
             // when the piece has room for two.
             if (!takeTextUnit()) break;
-            const std::uint32_t above = (((lead & 0x07u) << 18) | ((b[at + 1] & 0x3Fu) << 12) |
-                                         ((b[at + 2] & 0x3Fu) << 6) | (b[at + 3] & 0x3Fu)) -
-                                        0x10000;
-            out[count++] = static_cast<WCHAR>(0xD800 + (above >> 10));
-            out[count++] = static_cast<WCHAR>(0xDC00 + (above & 0x3FF));
+            const std::uint32_t code4 = utf8Of4(b + at);
+            out[count++] = highSurrogateOf(code4);
+            out[count++] = lowSurrogateOf(code4);
             at += 4;
             continue;
         } else {
@@ -329,8 +297,9 @@ ULONG CPlainTextFilter::takeAsciiLines(WCHAR* out, ULONG count, ULONG room, std:
     // in takeDirectly.
     const std::size_t bytes = std::min<std::size_t>(m_end - 3 - at, room - count);
     TextLineState state{m_atLineStart, m_emptyLineSeen};
-    const std::size_t taken = textKernels().asciiLinesToUtf16(reinterpret_cast<const char*>(m_bytes + at), bytes,
-                                                              reinterpret_cast<std::uint16_t*>(out + count), state);
+    const std::size_t taken =
+        textKernels().asciiLinesToUtf16(reinterpret_cast<const char*>(m_bytes + at), bytes,
+                                        reinterpret_cast<std::uint16_t*>(out + count), state);
     m_atLineStart = state.atLineStart;
     m_emptyLineSeen = state.emptyLineSeen;
     if (taken > 0) m_chunkHasText = true;
