@@ -10,7 +10,6 @@
 #include <new>
 
 #include "FilesCommon.h"
-#include "text/Surrogates.h"
 #include "text/TextKernels.h"
 #include "text/Utf8Sequences.h"
 
@@ -23,6 +22,12 @@ constexpr PROPID contentsPropertyId = 19;
 
 constexpr WCHAR lineFeed = 0x0A;
 constexpr WCHAR carriageReturn = 0x0D;
+constexpr WCHAR replacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(WCHAR unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
 
 }  // namespace
 
