@@ -258,37 +258,24 @@ ULONG CPlainTextFilter::takeDirectly(WCHAR* out, ULONG count, ULONG room)
                 continue;
             }
         }
-        std::uint32_t code;
-        std::size_t length;
-        if (lead < 0x80) {
-            if (lead == carriageReturn) break;
-            code = lead;
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF && isUtf8Continuation(b[at + 1])) {
-            code = utf8Of2(b + at);
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF &&
-                   isUtf8Continuation(b[at + 1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
-                   isUtf8Continuation(b[at + 2])) {
-            code = utf8Of3(b + at);
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4 && room - count >= 2 &&
-                   isUtf8Continuation(b[at + 1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
-                   isUtf8Continuation(b[at + 2]) && isUtf8Continuation(b[at + 3])) {
+        if (lead == carriageReturn) break;
+        // Four bytes stand before the end (the loop's condition).
+        const int length = lead < 0x80 ? 1 : wellFormedSequenceLength(b + at, 4);
+        if (length == 0) break;
+        if (length == 4) {
             // Both units of the pair, as the unit by unit path takes them
             // when the piece has room for two.
-            if (!takeTextUnit()) break;
-            const std::uint32_t code4 = utf8Of4(b + at);
-            out[count++] = highSurrogateOf(code4);
-            out[count++] = lowSurrogateOf(code4);
+            if (room - count < 2 || !takeTextUnit()) break;
+            const std::uint32_t code = utf8Of4(b + at);
+            out[count++] = highSurrogateOf(code);
+            out[count++] = lowSurrogateOf(code);
             at += 4;
             continue;
-        } else {
-            break;
         }
+        const std::uint32_t code = length == 1 ? lead : length == 2 ? utf8Of2(b + at) : utf8Of3(b + at);
         if (!takeTextUnit()) break;
         out[count++] = static_cast<WCHAR>(code);
-        at += length;
+        at += static_cast<std::size_t>(length);
         if (length != 1) continue;
         count = takeAsciiLines(out, count, room, at);
     }

@@ -123,8 +123,8 @@ const int deniedCalls[] = {
     SCMP_SYS(pidfd_send_signal),
 };
 
-// Truncation by name, and opening by a handle (which takes open's flags
-// but no path Landlock could check).
+// Truncation by name, and opening by a handle, whose flags truncate as
+// open's do (a filter never needs it).
 const int truncatingCalls[] = {SCMP_SYS(truncate), SCMP_SYS(open_by_handle_at)};
 
 // The opens (the call and the index of its flags) that truncate without

@@ -52,6 +52,17 @@ protected:
         return convertDocument(m_folder.write(name, script), script, utf8Code);
     }
 
+    // One line, at the time bound or after it.
+    static void expectStoppedAtTheTimeBound()
+    {
+        ASSERT_EQ(stops.size(), 1u);
+        std::smatch elapsed;
+        ASSERT_TRUE(std::regex_match(stops[0], elapsed,
+                                     std::regex("Document stopped after ([0-9]+) ms: its time limit")))
+            << stops[0];
+        EXPECT_GE(std::stoll(elapsed[1]), boundMs);
+    }
+
     ScratchFolder m_folder{"bounded"};
     ScriptFilterInstalled m_filter;
 };
@@ -69,12 +80,7 @@ TEST_P(EndlessDocuments, StopAtTheTimeBoundWithTheTextBefore)
         convert("endless.cks", std::string("chunk text none\ntext Before the endless part.\nendless\n") +
                                    GetParam().endless);
     EXPECT_EQ(text, "Before the endless part.");
-    ASSERT_EQ(stops.size(), 1u);
-    std::smatch elapsed;
-    ASSERT_TRUE(
-        std::regex_match(stops[0], elapsed, std::regex("Document stopped after ([0-9]+) ms: its time limit")))
-        << stops[0];
-    EXPECT_GE(std::stoll(elapsed[1]), boundMs);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedAtTheTimeBound());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,12 +118,7 @@ TEST_P(ApartmentHangs, StopAtTheTimeBoundWithTheTextBefore)
     const std::string extension = GetParam().extension;
     EXPECT_EQ(convert("hang" + extension, "chunk text none\ntext Before the hang.\nhang get-chunk\n"),
               "Before the hang.");
-    ASSERT_EQ(stops.size(), 1u);
-    std::smatch elapsed;
-    ASSERT_TRUE(
-        std::regex_match(stops[0], elapsed, std::regex("Document stopped after ([0-9]+) ms: its time limit")))
-        << stops[0];
-    EXPECT_GE(std::stoll(elapsed[1]), boundMs);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedAtTheTimeBound());
     EXPECT_EQ(convert("next" + extension, "chunk text none\ntext next\n"), "next");
 }
 
